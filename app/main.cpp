@@ -1,0 +1,24 @@
+// Velmora Civs: loads data.txt beside the program and shows the main window.
+#include "civdata.h"
+#include "frmMain.h"
+#include "look.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    look::applyApplicationLook(app);
+    try {
+        frmMain window(civdata::ProgramDir());
+        window.show();
+        return app.exec();
+    } catch (const civdata::LoadStop& stop) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"),
+                        QString::fromLocal8Bit(stop.what()), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+}

@@ -1,0 +1,84 @@
+#include "fixture.h"
+
+#include "look.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+namespace fixture {
+
+std::string sampleData()
+{
+    std::string s;
+    for (int t = 0; t < civdata::TechCount; ++t)
+        s += (t ? "," : "") + std::string("Item") + std::to_string(t);
+    s += "\r\n";
+    for (int c = 0; c < civdata::CivCount; ++c) {
+        s += "Civ" + std::to_string(c) + ",";
+        for (int t = 0; t < civdata::TechCount; ++t)
+            s += (t + c) % 5 == 0 ? "0," : "1,";
+        s += "Skill" + std::to_string(c) + "a;Skill" + std::to_string(c) + "b\r\n";
+    }
+    return s;
+}
+
+DataDir::DataDir(const std::string& bytes)
+{
+    QFile file(m_dir.filePath(QStringLiteral("data.txt")));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        qFatal("cannot write the fixture data.txt");
+}
+
+std::filesystem::path DataDir::path() const
+{
+    return m_dir.path().toStdString();
+}
+
+void ensureApplicationLook()
+{
+    static bool done = false;
+    if (!done) {
+        look::applyApplicationLook(*qApp);
+        done = true;
+    }
+}
+
+Window::Window(const std::string& bytes) : data(bytes)
+{
+    ensureApplicationLook();
+    w = std::make_unique<frmMain>(data.path());
+    w->show();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        qFatal("the main window did not become active");
+}
+
+ReactionLog::ReactionLog(frmMain& w)
+{
+    QObject::connect(&w, &frmMain::reactionStarted, &m_context, [this](const QString& name, int index) {
+        m_entries << (index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index));
+    });
+}
+
+QStringList ReactionLog::take()
+{
+    return std::exchange(m_entries, {});
+}
+
+QColor textColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+QColor background(const QWidget* w)
+{
+    return w->palette().color(QPalette::Window);
+}
+
+QPoint emptyPart(const QWidget* w)
+{
+    return {w->width() - 3, w->height() / 2};
+}
+
+} // namespace fixture

@@ -1,0 +1,57 @@
+// Shared scaffolding for the window tests: data files in a scratch folder,
+// a window built on them, and a log of the reactions it runs.
+#pragma once
+
+#include "frmMain.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace fixture {
+
+// 65 item names, 16 civilizations; civ c has item t unless (t + c) % 5 == 0,
+// so every civ differs and each lacks a few items.
+std::string sampleData();
+
+// A scratch folder holding data.txt with these bytes.
+class DataDir {
+public:
+    explicit DataDir(const std::string& bytes);
+    std::filesystem::path path() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A window on its own data, shown and active, with the application look.
+struct Window {
+    explicit Window(const std::string& bytes = sampleData());
+    DataDir data;
+    std::unique_ptr<frmMain> w;
+};
+
+// "optCiv_Click(3)", "optBlank_Click", ... in the order the window ran them.
+class ReactionLog {
+public:
+    explicit ReactionLog(frmMain& w);
+    QStringList take();
+
+private:
+    QObject m_context;  // ends the connection with the log
+    QStringList m_entries;
+};
+
+QColor textColour(const QWidget* w);
+QColor background(const QWidget* w);
+
+// A point inside the control, away from its text, in its own coordinates.
+QPoint emptyPart(const QWidget* w);
+
+void ensureApplicationLook();
+
+} // namespace fixture

@@ -1,0 +1,353 @@
+// The main window as laid out: places, colours, fonts, stacking, focus order,
+// the whole-area hit test and how names from data.txt reach the screen.
+#include "controls.h"
+#include "fixture.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+// Twips to logical pixels, as the figures below are written in twips.
+QRect px(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+} // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_window = std::make_unique<Window>(); }
+    void cleanupTestCase() { m_window.reset(); }
+
+    void window();
+    void places_data();
+    void places();
+    void boxGrid_data();
+    void boxGrid();
+    void colours();
+    void fonts();
+    void stacking_data();
+    void stacking();
+    void tabOrder();
+    void firstFocus();
+    void accessibleNames();
+    void hitWholeArea_data();
+    void hitWholeArea();
+    void textFromFile_data();
+    void textFromFile();
+    void accessKeyInName();
+
+private:
+    frmMain& w() { return *m_window->w; }
+    std::unique_ptr<Window> m_window;
+};
+
+void TestLayout::window()
+{
+    QCOMPARE(w().windowTitle(), QStringLiteral("Velmora Civs"));
+    QCOMPARE(w().size(), QSize(589, 399));
+    QCOMPARE(w().minimumSize(), w().maximumSize());
+    const Qt::WindowFlags flags = w().windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!w().windowIcon().isNull());
+    QCOMPARE(w().geometry().center(), w().screen()->geometry().center());
+    // The two panels cover the client area exactly.
+    QCOMPARE(w().Picture1->geometry().united(w().Frame2->geometry()), w().rect());
+    QCOMPARE(w().Picture1->geometry().bottom() + 1, w().Frame2->geometry().top());
+}
+
+void TestLayout::places_data()
+{
+    QTest::addColumn<QWidget*>("control");
+    QTest::addColumn<QWidget*>("container");
+    QTest::addColumn<QRect>("place");
+    frmMain& m = w();
+    QTest::newRow("Picture1") << (QWidget*)m.Picture1 << (QWidget*)&m << px(0, 0, 8835, 2190);
+    QTest::newRow("Frame2") << (QWidget*)m.Frame2 << (QWidget*)&m << px(0, 2190, 8835, 3795);
+    QTest::newRow("Picture2") << (QWidget*)m.Picture2 << (QWidget*)m.Picture1 << px(2040, 0, 2145, 1170);
+    QTest::newRow("Label1(7)") << (QWidget*)m.Label1[7] << (QWidget*)m.Picture1 << px(6480, 60, 1815, 255);
+    QTest::newRow("lblSkills") << (QWidget*)m.lblSkills << (QWidget*)m.Picture1 << px(6000, 360, 2775, 1245);
+    QTest::newRow("cmdClear") << (QWidget*)m.cmdClear << (QWidget*)m.Picture1 << px(5985, 1665, 900, 375);
+    QTest::newRow("cmdMatch") << (QWidget*)m.cmdMatch << (QWidget*)m.Picture1 << px(6930, 1665, 900, 375);
+    QTest::newRow("cmdAbout") << (QWidget*)m.cmdAbout << (QWidget*)m.Picture1 << px(7875, 1665, 900, 375);
+    QTest::newRow("optBlank") << (QWidget*)m.optBlank << (QWidget*)m.Picture1 << px(9360, 120, 195, 195);
+    QTest::newRow("optCiv(0)") << (QWidget*)m.optCiv[0] << (QWidget*)m.Picture1 << px(165, 1185, 1455, 255);
+    QTest::newRow("optCiv(6)") << (QWidget*)m.optCiv[6] << (QWidget*)m.Picture1 << px(3045, 1440, 1455, 255);
+    QTest::newRow("optCiv(11)") << (QWidget*)m.optCiv[11] << (QWidget*)m.Picture1 << px(4485, 1695, 1455, 255);
+    QTest::newRow("optCiv(15)") << (QWidget*)m.optCiv[15] << (QWidget*)m.Picture1 << px(4485, 1935, 1455, 255);
+    QTest::newRow("heading Infantry") << (QWidget*)m.Label1[0] << (QWidget*)m.Frame2 << px(120, 120, 1815, 255);
+    QTest::newRow("heading Archers") << (QWidget*)m.Label1[1] << (QWidget*)m.Frame2 << px(120, 2040, 1815, 255);
+    QTest::newRow("heading Siege") << (QWidget*)m.Label1[3] << (QWidget*)m.Frame2 << px(1980, 2280, 1815, 255);
+    QTest::newRow("heading Buildings") << (QWidget*)m.Label1[5] << (QWidget*)m.Frame2 << px(3780, 2040, 1815, 255);
+    QTest::newRow("heading Technologies") << (QWidget*)m.Label1[6] << (QWidget*)m.Frame2 << px(5580, 120, 1815, 255);
+}
+
+void TestLayout::places()
+{
+    QFETCH(QWidget*, control);
+    QFETCH(QWidget*, container);
+    QFETCH(QRect, place);
+    QCOMPARE(control->parentWidget(), container);
+    QCOMPARE(control->geometry(), place);
+    QVERIFY(control->isVisible() || control == w().optBlank);
+    QVERIFY(control->isEnabled());
+}
+
+void TestLayout::boxGrid_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("first") << 0 << px(120, 360, 1815, 255);
+    QTest::newRow("last Infantry") << 6 << px(120, 1800, 1815, 255);
+    QTest::newRow("first Archers") << 7 << px(120, 2280, 1815, 255);
+    QTest::newRow("bottom of column 1") << 12 << px(120, 3480, 1815, 255);
+    QTest::newRow("first Calvary") << 13 << px(1980, 360, 1815, 255);
+    QTest::newRow("after Siege heading") << 21 << px(1980, 2520, 1815, 255);
+    QTest::newRow("bottom of column 2") << 24 << px(1980, 3240, 1815, 255);
+    QTest::newRow("first Buildings") << 32 << px(3780, 2280, 1815, 255);
+    QTest::newRow("bottom of column 4") << 50 << px(5580, 3480, 1815, 255);
+    QTest::newRow("top of column 5") << 51 << px(7380, 120, 1815, 255);
+    QTest::newRow("last") << 64 << px(7380, 3240, 1815, 255);
+}
+
+void TestLayout::boxGrid()
+{
+    QFETCH(int, box);
+    QFETCH(QRect, place);
+    QCOMPARE(w().chkStat[box]->parentWidget(), w().Frame2);
+    QCOMPARE(w().chkStat[box]->geometry(), place);
+}
+
+void TestLayout::colours()
+{
+    const QPalette standard = QApplication::style()->standardPalette();
+    for (auto* box : w().chkStat) {
+        QCOMPARE(background(box), QColor(0x004000));
+        QCOMPARE(textColour(box), QColor(0x808000));
+        QVERIFY(box->autoFillBackground());
+    }
+    for (auto* civ : w().optCiv) {
+        QCOMPARE(background(civ), QColor(0xFFFFCC));
+        QVERIFY(civ->autoFillBackground());
+    }
+    QCOMPARE(textColour(w().optCiv[0]), standard.color(QPalette::WindowText));
+    for (int c = 1; c < civdata::CivCount; ++c)
+        QCOMPARE(textColour(w().optCiv[c]), QColor(0x000000));
+    for (int k = 0; k < 7; ++k) {
+        QCOMPARE(textColour(w().Label1[k]), QColor(0xFFFFFF));
+        QVERIFY(!w().Label1[k]->autoFillBackground());
+    }
+    QCOMPARE(textColour(w().Label1[7]), QColor(0x000000));
+    QCOMPARE(background(w().Frame2), QColor(0x004000));
+    QCOMPARE(background(w().Picture1), QColor(0xFFFFCC));
+    QCOMPARE(w().lblSkills->palette().color(w().lblSkills->backgroundRole()),
+             standard.color(QPalette::Base));
+    QCOMPARE(w().lblSkills->frameShadow(), QFrame::Sunken);
+    QCOMPARE(w().Picture2->palette().color(w().Picture2->backgroundRole()),
+             standard.color(QPalette::Button));
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+void TestLayout::fonts()
+{
+    struct Expect {
+        QWidget* control;
+        qreal points;
+        bool bold;
+    };
+    const Expect expected[] = {
+        {w().chkStat[0], 8.25, false},   {w().chkStat[64], 8.25, false},
+        {w().optCiv[0], 8.25, true},     {w().optCiv[15], 8.25, true},
+        {w().Label1[0], 9.75, true},     {w().Label1[7], 9.75, true},
+        {w().lblSkills, 8.25, false},    {w().cmdMatch, 8.25, false},
+    };
+    for (const Expect& e : expected) {
+        const QFontInfo info(e.control->font());
+        QCOMPARE(e.control->font().pointSizeF(), e.points);
+        QCOMPARE(info.bold(), e.bold);
+        // A real sans face, not a fallback guess from the font system.
+        QVERIFY2(QStringList({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial",
+                              "DejaVu Sans"})
+                     .contains(info.family()),
+                 qPrintable(info.family()));
+    }
+}
+
+void TestLayout::stacking_data()
+{
+    QTest::addColumn<QWidget*>("container");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QWidget*>("front");
+    frmMain& m = w();
+    // Neighbours in a row overlap by one pixel; rows 2 and 3 too.
+    QTest::newRow("civ 0 over 1") << (QWidget*)m.Picture1 << QPoint(107, 85) << (QWidget*)m.optCiv[0];
+    QTest::newRow("civ 3 over 2") << (QWidget*)m.Picture1 << QPoint(299, 85) << (QWidget*)m.optCiv[3];
+    QTest::newRow("civ 4 over 5") << (QWidget*)m.Picture1 << QPoint(107, 100) << (QWidget*)m.optCiv[4];
+    QTest::newRow("civ 12 over 8") << (QWidget*)m.Picture1 << QPoint(50, 129) << (QWidget*)m.optCiv[12];
+    QTest::newRow("civ 15 over 11") << (QWidget*)m.Picture1 << QPoint(350, 129) << (QWidget*)m.optCiv[15];
+    // Higher tab index in front.
+    QTest::newRow("box 1 over 0") << (QWidget*)m.Frame2 << QPoint(60, 40) << (QWidget*)m.chkStat[1];
+    QTest::newRow("box 6 over 5") << (QWidget*)m.Frame2 << QPoint(60, 120) << (QWidget*)m.chkStat[6];
+    QTest::newRow("box 14 over 13") << (QWidget*)m.Frame2 << QPoint(200, 40) << (QWidget*)m.chkStat[14];
+    QTest::newRow("box 0 over heading") << (QWidget*)m.Frame2 << QPoint(60, 24) << (QWidget*)m.chkStat[0];
+}
+
+void TestLayout::stacking()
+{
+    QFETCH(QWidget*, container);
+    QFETCH(QPoint, point);
+    QFETCH(QWidget*, front);
+    QCOMPARE(container->childAt(point), front);
+}
+
+void TestLayout::tabOrder()
+{
+    // The full cycle of the focus chain, as the tab indices order it.
+    frmMain& m = w();
+    QList<QWidget*> expected{m.optBlank};
+    for (int t : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19})
+        expected << m.chkStat[t];
+    for (int t = 21; t <= 30; ++t)
+        expected << m.chkStat[t];
+    expected << m.chkStat[32];
+    for (int t = 34; t <= 57; ++t)
+        expected << m.chkStat[t];
+    for (int t : {61, 62, 63})
+        expected << m.chkStat[t];
+    expected << m.Picture1 << m.cmdClear << m.cmdMatch;
+    for (int c : {11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 3})
+        expected << m.optCiv[c];
+    expected << m.Picture2;
+    for (int c : {12, 13, 14, 15})
+        expected << m.optCiv[c];
+    for (int t : {20, 14, 18, 6, 31, 58, 59, 60, 64, 33})
+        expected << m.chkStat[t];
+    expected << m.cmdAbout;
+
+    QList<QWidget*> chain;
+    QWidget* next = m.optBlank;
+    do {
+        if (next->focusPolicy() & Qt::TabFocus)
+            chain << next;
+        next = next->nextInFocusChain();
+    } while (next != m.optBlank);
+    QCOMPARE(chain, expected);
+
+    for (QLabel* label : m.Label1)
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m.lblSkills->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m.Frame2->focusPolicy(), Qt::NoFocus);
+}
+
+void TestLayout::firstFocus()
+{
+    // A window of its own, so earlier tests' focus moves don't count.
+    Window fresh;
+    frmMain& m = *fresh.w;
+    QCOMPARE(QApplication::focusWidget(), m.optBlank);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m.chkStat[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), m.cmdAbout);
+}
+
+void TestLayout::accessibleNames()
+{
+    frmMain& m = w();
+    QList<QWidget*> focusable{m.optBlank, m.Picture1, m.Picture2};
+    for (auto* box : m.chkStat)
+        focusable << box;
+    for (auto* civ : m.optCiv)
+        focusable << civ;
+    for (QWidget* control : focusable) {
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        const bool named = !control->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+        QVERIFY2(named, qPrintable(control->objectName()));
+    }
+}
+
+void TestLayout::hitWholeArea_data()
+{
+    QTest::addColumn<bool>("emptyCaption");
+    QTest::newRow("named") << false;
+    QTest::newRow("empty caption") << true;
+}
+
+void TestLayout::hitWholeArea()
+{
+    QFETCH(bool, emptyCaption);
+    // The last item and civilization have no name in this file.
+    std::string data = sampleData();
+    if (emptyCaption) {
+        data.replace(data.find("Item64"), 6, "");
+        data.replace(data.find("Civ15"), 5, "");
+    }
+    Window fresh(data);
+    frmMain& m = *fresh.w;
+    ui::CheckBox* box = m.chkStat[64];
+    ui::OptionButton* civ = m.optCiv[15];
+    QCOMPARE(box->text().isEmpty(), emptyCaption);
+
+    // Far right of the visible part of a column-5 box, well past its text.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(95, 8));
+    QVERIFY(box->isChecked());
+    QTest::mouseClick(civ, Qt::LeftButton, {}, emptyPart(civ));
+    QVERIFY(civ->isChecked());
+}
+
+void TestLayout::textFromFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
+    QTest::newRow("utf-8") << QByteArray("\xc3\x86r\xc3\xb8") << QStringLiteral(u"\u00c6r\u00f8");
+    QTest::newRow("windows-1252") << QByteArray("\x80 \xe6\x9c") << QStringLiteral(u"\u20ac \u00e6\u0153");
+    QTest::newRow("cut utf-8 is 1252") << QByteArray("a\xc3") << QStringLiteral(u"a\u00c3");
+}
+
+void TestLayout::textFromFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const std::string name = bytes.toStdString();
+    std::string data = sampleData();
+    data.replace(data.find("Item3,"), 5, name);
+    data.replace(data.find("Civ2,"), 4, name);
+    const std::string skills = "Skill5a;";
+    data.replace(data.find(skills), skills.size(), name + ";");
+    Window fresh(data);
+    frmMain& m = *fresh.w;
+
+    QCOMPARE(m.chkStat[3]->text(), shown);
+    QCOMPARE(m.optCiv[2]->text(), shown);
+    QTest::mouseClick(m.optCiv[5], Qt::LeftButton, {}, emptyPart(m.optCiv[5]));
+    QCOMPARE(m.lblSkills->text(), QStringLiteral("= %1\n= Skill5b").arg(shown));
+    QCOMPARE(m.lblSkills->textFormat(), Qt::PlainText);
+}
+
+void TestLayout::accessKeyInName()
+{
+    std::string data = sampleData();
+    data.replace(data.find("Civ7,"), 4, "&Zed");
+    Window fresh(data);
+    frmMain& m = *fresh.w;
+    QCOMPARE(m.optCiv[7]->text(), QStringLiteral("&Zed"));
+    QTest::keyClick(&m, Qt::Key_Z, Qt::AltModifier);
+    QVERIFY(m.optCiv[7]->isChecked());
+    QCOMPARE(m.lblSkills->text(), QStringLiteral("= Skill7a\n= Skill7b"));
+}
+
+QTEST_MAIN(TestLayout)
+#include "test_layout.moc"

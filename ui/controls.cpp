@@ -1,0 +1,57 @@
+#include "controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcutEvent>
+
+namespace ui {
+
+bool handleShortcut(QAbstractButton* button, QEvent* event)
+{
+    if (event->type() != QEvent::Shortcut)
+        return false;
+    // Qt would animate the click and deliver it a tenth of a second later.
+    if (static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        button->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (button->focusPolicy() != Qt::NoFocus)
+        button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
+}
+
+void CheckBox::mousePressEvent(QMouseEvent* event)
+{
+    emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+    QCheckBox::mousePressEvent(event);
+}
+
+bool CheckBox::event(QEvent* event)
+{
+    return handleShortcut(this, event) || QCheckBox::event(event);
+}
+
+bool OptionButton::event(QEvent* event)
+{
+    return handleShortcut(this, event) || QRadioButton::event(event);
+}
+
+bool CommandButton::event(QEvent* event)
+{
+    return handleShortcut(this, event) || QPushButton::event(event);
+}
+
+PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent)
+    : QWidget(parent), m_picture(picture)
+{
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PicturePanel::paintEvent(QPaintEvent*)
+{
+    QPainter(this).drawPixmap(0, 0, m_picture);
+}
+
+} // namespace ui

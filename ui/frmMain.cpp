@@ -1,0 +1,393 @@
+#include "frmMain.h"
+
+#include "controls.h"
+#include "displaytext.h"
+#include "frmAbout.h"
+#include "look.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using civdata::CivCount;
+using civdata::TechCount;
+
+namespace {
+
+// ---- Places, in twips from the container's top-left corner -----------------
+
+constexpr Twips ClientArea{0, 0, 8835, 5985};
+constexpr Twips Picture1Place{0, 0, 8835, 2190};
+constexpr Twips Frame2Place{0, 2190, 8835, 3795};
+constexpr Twips Picture2Place{2040, 0, 2145, 1170};
+constexpr Twips AbilitiesHeadingPlace{6480, 60, 1815, 255};
+constexpr Twips SkillsPlace{6000, 360, 2775, 1245};
+constexpr Twips ClearPlace{5985, 1665, 900, 375};
+constexpr Twips MatchPlace{6930, 1665, 900, 375};
+constexpr Twips AboutPlace{7875, 1665, 900, 375};
+// Beyond the right edge: never seen, yet a full member of the group.
+constexpr Twips BlankPlace{9360, 120, 195, 195};
+
+// Civilization buttons: four by four; the last row ends flush with Picture1.
+constexpr int CivLeft = 165, CivColumnStep = 1440, CivWidth = 1455, CivHeight = 255;
+constexpr std::array CivRowTops{1185, 1440, 1695, 1935};
+
+// Item boxes and headings: five columns of fifteen slots.
+constexpr std::array TechColumnLefts{120, 1980, 3780, 5580, 7380};
+constexpr std::array TechColumnSlots{15, 14, 14, 15, 14};
+constexpr int TechSlotTop = 120, TechSlotStep = 240, TechWidth = 1815, TechHeight = 255;
+
+struct Heading {
+    const char* caption;
+    int column, slot;
+};
+// Each heading sits in the slot above the first box of its category.
+constexpr std::array<Heading, 7> Headings{{
+    {"Infantry", 0, 0},
+    {"Archers", 0, 8},
+    {"Calvary", 1, 0},
+    {"Siege Weapons", 1, 9},
+    {"Boats", 2, 0},
+    {"Buildings", 2, 8},
+    {"Technologies", 3, 0},
+}};
+constexpr int AbilitiesHeading = 7;
+
+// ---- Tab indices ----------------------------------------------------------
+
+constexpr std::array<int, TechCount> TechTabIndex{
+    9,  10, 11, 12, 13, 14, 89,                  // Infantry
+    15, 16, 17, 18, 19, 20,                      // Archers
+    21, 87, 22, 23, 24, 88, 25, 86,              // Calvary
+    26, 27, 28, 29,                              // Siege Weapons
+    30, 31, 32, 33, 34, 35, 90,                  // Boats
+    36, 95, 37, 38, 39,                          // Buildings
+    40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,  // Technologies
+    51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 91,
+    92, 93, 61, 62, 63, 94,
+};
+constexpr std::array<int, CivCount> CivTabIndex{
+    77, 76, 75, 80, 74, 73, 72, 71, 70, 69, 68, 67, 82, 83, 84, 85,
+};
+constexpr int BlankTab = 0, Picture1Tab = 64, ClearTab = 65, MatchTab = 66,
+              Picture2Tab = 81, AboutTab = 96;
+
+// ---- Stacking in Picture1, front to back -------------------------------------
+
+enum class Top { About, Match, Clear, Skills, Heading, Picture2, Blank, Civ };
+struct TopEntry {
+    Top control;
+    int civ = -1;
+};
+constexpr std::array<TopEntry, 23> Picture1FrontToBack{{
+    {Top::About}, {Top::Civ, 15}, {Top::Civ, 14}, {Top::Civ, 13}, {Top::Civ, 12},
+    {Top::Picture2}, {Top::Blank}, {Top::Civ, 3}, {Top::Civ, 0}, {Top::Civ, 1},
+    {Top::Civ, 2}, {Top::Civ, 4}, {Top::Civ, 5}, {Top::Civ, 6}, {Top::Civ, 7},
+    {Top::Civ, 8}, {Top::Civ, 9}, {Top::Civ, 10}, {Top::Civ, 11}, {Top::Match},
+    {Top::Clear}, {Top::Skills}, {Top::Heading},
+}};
+
+constexpr Twips techPlace(int column, int slot)
+{
+    return {TechColumnLefts[column], TechSlotTop + TechSlotStep * slot, TechWidth, TechHeight};
+}
+
+constexpr Twips civPlace(int c)
+{
+    return {CivLeft + CivColumnStep * (c % 4), CivRowTops[c / 4], CivWidth, CivHeight};
+}
+
+// ---- Control factory ----------------------------------------------------------
+
+QLabel* makeLabel(QWidget* parent, Twips place, const QString& text, const QFont& font,
+                  QColor colour)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(toPixels(place));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFont(font);
+    setColour(label, QPalette::WindowText, colour);
+    return label;
+}
+
+template <class Button>
+Button* makeButton(QWidget* parent, Twips place, const QString& caption)
+{
+    auto* button = new Button(caption, parent);
+    button->setGeometry(toPixels(place));
+    return button;
+}
+
+} // namespace
+
+frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
+    : QWidget(parent), m_programDir(programDir)
+{
+    setWindowTitle(u"Velmora Civs"_s);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowIcon(look::windowIcon());
+    setFixedSize(toPixels(ClientArea).size());
+    setFont(look::windowFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    createControls();
+    setStacking();
+    setTabOrder();
+    connectReactions();
+    Form_Load();
+
+    // Nothing visible takes the focus first, so no focus mark shows.
+    optBlank->setFocus(Qt::OtherFocusReason);
+    move(screen()->geometry().center() - rect().center());
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createControls()
+{
+    Picture1 = new ui::PicturePanel(look::texture(), this);
+    Picture1->setGeometry(toPixels(Picture1Place));
+    setColour(Picture1, QPalette::Window, look::TopPanel);
+    Picture1->setAccessibleName(u"Civilizations"_s);
+
+    Frame2 = new QFrame(this);
+    Frame2->setGeometry(toPixels(Frame2Place));
+    Frame2->setFrameShape(QFrame::NoFrame);
+    Frame2->setAutoFillBackground(true);
+    setColour(Frame2, QPalette::Window, look::BottomPanel);
+
+    Picture2 = new ui::PicturePanel(look::logo(), Picture1);
+    Picture2->setGeometry(toPixels(Picture2Place));
+    Picture2->setBackgroundRole(QPalette::Button);
+    Picture2->setAccessibleName(u"Velmora logo"_s);
+
+    const QFont headingFont = look::headingFont();
+    for (int k = 0; k < int(Headings.size()); ++k) {
+        const Heading& h = Headings[k];
+        Label1[k] = makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption),
+                              headingFont, look::HeadingText);
+    }
+    Label1[AbilitiesHeading] = makeLabel(Picture1, AbilitiesHeadingPlace, u"Special Abilities"_s,
+                                         headingFont, look::AbilitiesHeadingText);
+
+    lblSkills = new QLabel(Picture1);
+    lblSkills->setGeometry(toPixels(SkillsPlace));
+    lblSkills->setTextFormat(Qt::PlainText);
+    lblSkills->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSkills->setWordWrap(true);
+    lblSkills->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    lblSkills->setAutoFillBackground(true);
+    lblSkills->setBackgroundRole(QPalette::Base);
+
+    cmdClear = makeButton<ui::CommandButton>(Picture1, ClearPlace, u"&Clear"_s);
+    cmdMatch = makeButton<ui::CommandButton>(Picture1, MatchPlace, u"&Match"_s);
+    cmdAbout = makeButton<ui::CommandButton>(Picture1, AboutPlace, u"&About"_s);
+
+    m_civGroup = new QButtonGroup(this);
+    m_civGroup->setExclusive(true);
+    optBlank = makeButton<ui::OptionButton>(Picture1, BlankPlace, u"Option1"_s);
+    optBlank->setAccessibleName(u"No civilization"_s);
+    m_civGroup->addButton(optBlank);
+
+    const QFont civFont = look::civFont();
+    for (int c = 0; c < CivCount; ++c) {
+        auto* button = makeButton<ui::OptionButton>(Picture1, civPlace(c), QString());
+        button->setFont(civFont);
+        button->setAutoFillBackground(true);
+        setColour(button, QPalette::Window, look::PlainCiv);
+        // The first button keeps the scheme's own option-button text colour.
+        if (c != 0)
+            setColour(button, QPalette::WindowText, look::CivText);
+        m_civGroup->addButton(button);
+        optCiv[c] = button;
+    }
+
+    // Boxes fill each column top-down, skipping the heading slots.
+    int t = 0;
+    for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
+        for (int slot = 0; slot < TechColumnSlots[column]; ++slot) {
+            const bool heading = std::any_of(Headings.begin(), Headings.end(), [&](const Heading& h) {
+                return h.column == column && h.slot == slot;
+            });
+            if (heading)
+                continue;
+            auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
+            box->setAutoFillBackground(true);
+            setColour(box, QPalette::Window, look::BottomPanel);
+            setColour(box, QPalette::WindowText, look::UncheckedText);
+            chkStat[t++] = box;
+        }
+    }
+    Q_ASSERT(t == TechCount);
+}
+
+void frmMain::setStacking()
+{
+    // Raising back to front leaves the first entry in front.
+    for (auto entry = Picture1FrontToBack.rbegin(); entry != Picture1FrontToBack.rend(); ++entry) {
+        QWidget* w = nullptr;
+        switch (entry->control) {
+        case Top::About: w = cmdAbout; break;
+        case Top::Match: w = cmdMatch; break;
+        case Top::Clear: w = cmdClear; break;
+        case Top::Skills: w = lblSkills; break;
+        case Top::Heading: w = Label1[AbilitiesHeading]; break;
+        case Top::Picture2: w = Picture2; break;
+        case Top::Blank: w = optBlank; break;
+        case Top::Civ: w = optCiv[entry->civ]; break;
+        }
+        w->raise();
+    }
+
+    // Frame2: headings at the back, then boxes with the highest tab index in front.
+    for (int k = 0; k < AbilitiesHeading; ++k)
+        Label1[k]->raise();
+    std::array<int, TechCount> byTab{};
+    for (int t = 0; t < TechCount; ++t)
+        byTab[t] = t;
+    std::sort(byTab.begin(), byTab.end(), [](int a, int b) { return TechTabIndex[a] < TechTabIndex[b]; });
+    for (int t : byTab)
+        chkStat[t]->raise();
+}
+
+void frmMain::setTabOrder()
+{
+    std::vector<std::pair<int, QWidget*>> chain{
+        {BlankTab, optBlank}, {Picture1Tab, Picture1}, {ClearTab, cmdClear},
+        {MatchTab, cmdMatch}, {Picture2Tab, Picture2}, {AboutTab, cmdAbout},
+    };
+    for (int t = 0; t < TechCount; ++t)
+        chain.emplace_back(TechTabIndex[t], chkStat[t]);
+    for (int c = 0; c < CivCount; ++c)
+        chain.emplace_back(CivTabIndex[c], optCiv[c]);
+    std::sort(chain.begin(), chain.end());
+    for (std::size_t n = 1; n < chain.size(); ++n)
+        QWidget::setTabOrder(chain[n - 1].second, chain[n].second);
+}
+
+void frmMain::connectReactions()
+{
+    for (int t = 0; t < TechCount; ++t) {
+        const auto index = short(t);
+        connect(chkStat[t], &QAbstractButton::toggled, this, [this, index] { chkStat_Click(index); });
+        connect(chkStat[t], &ui::CheckBox::mouseDown, this,
+                [this, index](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos) {
+                    chkStat_MouseDown(index, button, shift, pos.x(), pos.y());
+                });
+    }
+    // A selection change unchecks the old member too; only becoming selected reacts.
+    for (int c = 0; c < CivCount; ++c) {
+        const auto index = short(c);
+        connect(optCiv[c], &QAbstractButton::toggled, this, [this, index](bool on) {
+            if (on)
+                optCiv_Click(index);
+        });
+    }
+    connect(optBlank, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            optBlank_Click();
+    });
+    connect(cmdMatch, &QAbstractButton::clicked, this, &frmMain::cmdMatch_Click);
+    connect(cmdClear, &QAbstractButton::clicked, this, &frmMain::cmdClear_Click);
+    connect(cmdAbout, &QAbstractButton::clicked, this, &frmMain::cmdAbout_Click);
+}
+
+void frmMain::setSkillsText(const QString& text)
+{
+    lblSkills->setText(text);
+}
+
+// ---- Reactions ------------------------------------------------------------------
+
+void frmMain::Form_Load()
+{
+    emit reactionStarted(u"Form_Load"_s, -1);
+    m_table = civdata::LoadCivTable(m_programDir);
+    for (int t = 0; t < TechCount; ++t)
+        chkStat[t]->setText(ui::DisplayText(m_table.TechNames[t]));
+    for (int c = 0; c < CivCount; ++c) {
+        const QString name = ui::DisplayText(m_table.CivNames[c]);
+        optCiv[c]->setText(name);
+        if (name.isEmpty())
+            optCiv[c]->setAccessibleName(u"Civilization %1"_s.arg(c + 1));
+    }
+    for (int t = 0; t < TechCount; ++t) {
+        if (chkStat[t]->text().isEmpty())
+            chkStat[t]->setAccessibleName(u"Item %1"_s.arg(t + 1));
+    }
+    optBlank->setChecked(true);
+}
+
+void frmMain::optCiv_Click(short Index)
+{
+    emit reactionStarted(u"optCiv_Click"_s, Index);
+    // Boxes first: their reactions select optBlank, and selecting this button
+    // afterwards brings the choice back.
+    for (int t = 0; t < TechCount; ++t)
+        chkStat[t]->setChecked(civdata::TechShown(m_table, Index, t));
+    optCiv[Index]->setChecked(true);
+    QString skills = ui::DisplayText(civdata::SkillsText(m_table, Index));
+    skills.replace(u"\r\n"_s, u"\n"_s);
+    setSkillsText(skills);
+}
+
+void frmMain::chkStat_Click(short Index)
+{
+    emit reactionStarted(u"chkStat_Click"_s, Index);
+    ui::CheckBox* box = chkStat[Index];
+    setColour(box, QPalette::WindowText, box->isChecked() ? look::CheckedText : look::UncheckedText);
+    optBlank->setChecked(true);
+}
+
+void frmMain::chkStat_MouseDown(short Index, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    emit reactionStarted(u"chkStat_MouseDown"_s, Index);
+    for (ui::OptionButton* civ : optCiv)
+        setColour(civ, QPalette::Window, look::PlainCiv);
+}
+
+void frmMain::optBlank_Click()
+{
+    emit reactionStarted(u"optBlank_Click"_s, -1);
+    setSkillsText(QString());
+}
+
+void frmMain::cmdMatch_Click()
+{
+    emit reactionStarted(u"cmdMatch_Click"_s, -1);
+    std::array<bool, TechCount> checked{};
+    for (int t = 0; t < TechCount; ++t)
+        checked[t] = chkStat[t]->isChecked();
+    for (int c = 0; c < CivCount; ++c)
+        setColour(optCiv[c], QPalette::Window,
+                  civdata::CivMatches(m_table, c, checked) ? look::MatchedCiv : look::PlainCiv);
+}
+
+void frmMain::cmdClear_Click()
+{
+    emit reactionStarted(u"cmdClear_Click"_s, -1);
+    for (ui::CheckBox* box : chkStat) {
+        if (box->isChecked())
+            box->setChecked(false);
+    }
+    for (ui::OptionButton* civ : optCiv)
+        setColour(civ, QPalette::Window, look::PlainCiv);
+}
+
+void frmMain::cmdAbout_Click()
+{
+    emit reactionStarted(u"cmdAbout_Click"_s, -1);
+    if (!m_about)
+        m_about = new frmAbout;
+    m_about->exec();
+}

@@ -1,0 +1,69 @@
+// The main window: pick a civilization to see what it has, or tick items
+// and press Match to see which civilizations have them all.
+#pragma once
+
+#include "civdata.h"
+
+#include <QWidget>
+#include <array>
+#include <filesystem>
+
+class QButtonGroup;
+class QFrame;
+class QLabel;
+
+namespace ui {
+class CheckBox;
+class CommandButton;
+class OptionButton;
+class PicturePanel;
+}
+class frmAbout;
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Loads programDir/data.txt; throws civdata::LoadStop when it cannot.
+    explicit frmMain(const std::filesystem::path& programDir, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The controls, as the window's own code and its tests address them.
+    std::array<ui::CheckBox*, civdata::TechCount> chkStat{};
+    std::array<ui::OptionButton*, civdata::CivCount> optCiv{};
+    ui::OptionButton* optBlank = nullptr;
+    std::array<QLabel*, 8> Label1{};
+    QLabel* lblSkills = nullptr;
+    ui::CommandButton* cmdClear = nullptr;
+    ui::CommandButton* cmdMatch = nullptr;
+    ui::CommandButton* cmdAbout = nullptr;
+    ui::PicturePanel* Picture1 = nullptr;
+    ui::PicturePanel* Picture2 = nullptr;
+    QFrame* Frame2 = nullptr;
+
+signals:
+    // Raised as each reaction begins; index is -1 for those without one.
+    void reactionStarted(const QString& reaction, int index);
+
+private slots:
+    void Form_Load();
+    void optCiv_Click(short Index);
+    void chkStat_Click(short Index);
+    void chkStat_MouseDown(short Index, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                           int X, int Y);
+    void optBlank_Click();
+    void cmdMatch_Click();
+    void cmdClear_Click();
+    void cmdAbout_Click();
+
+private:
+    void createControls();
+    void connectReactions();
+    void setTabOrder();
+    void setStacking();
+    void setSkillsText(const QString& text);
+
+    std::filesystem::path m_programDir;
+    civdata::CivTable m_table;
+    QButtonGroup* m_civGroup = nullptr;
+    frmAbout* m_about = nullptr;
+};

@@ -1,0 +1,54 @@
+// The look both windows share: twips, colours, fonts and pictures.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QRect>
+
+class QApplication;
+class QWidget;
+
+// A place in twips; 15 twips make one logical pixel.
+struct Twips {
+    int left, top, width, height;
+};
+constexpr int TwipsPerPixel = 15;
+
+constexpr QRect toPixels(Twips t)
+{
+    return {t.left / TwipsPerPixel, t.top / TwipsPerPixel, t.width / TwipsPerPixel,
+            t.height / TwipsPerPixel};
+}
+
+// Sets one role in every colour group of the widget's palette.
+void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour);
+
+namespace look {
+
+inline const QColor TopPanel{0xFF, 0xFF, 0xCC};
+inline const QColor PlainCiv{0xFF, 0xFF, 0xCC};
+inline const QColor MatchedCiv{0xFF, 0xFF, 0x80};
+inline const QColor BottomPanel{0x00, 0x40, 0x00};
+inline const QColor UncheckedText{0x80, 0x80, 0x00};
+inline const QColor CheckedText{0xFF, 0xFF, 0x00};
+inline const QColor HeadingText{0xFF, 0xFF, 0xFF};
+inline const QColor CivText{0x00, 0x00, 0x00};
+inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
+
+// Fusion everywhere, with its own palette, so colours read the same on every desktop.
+void applyApplicationLook(QApplication& app);
+
+QFont windowFont();   // 8.25 pt regular
+QFont civFont();      // 8.25 pt bold
+QFont headingFont();  // 9.75 pt bold
+QFont sansFont(qreal points, bool bold);
+QFont arialFont(qreal points);
+
+QIcon windowIcon();
+QPixmap texture();
+QPixmap logo();
+
+} // namespace look

@@ -1,0 +1,224 @@
+#include "civdata.h"
+#include "reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace civdata {
+
+namespace {
+
+constexpr int FlagsCommas = TechCount; // the comma that ends the flags is the 65th after the name's
+
+const char* find(const char* begin, const char* end, char c)
+{
+    const void* hit = std::memchr(begin, c, std::size_t(end - begin));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
+void append(std::string& field, const char* begin, const char* end)
+{
+    field.append(begin, std::size_t(end - begin));
+}
+
+// Gives back the memory of a field that turned out to get nothing.
+void drop(std::string& field)
+{
+    std::string().swap(field);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+namespace detail {
+
+void TableReader::feed(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    if (p == end)
+        return;
+    if (m_skipLF) {
+        m_skipLF = false;
+        if (*p == '\n')
+            ++p;
+    }
+    // The next CR and LF, each searched again only once it has been passed,
+    // so a file with only one kind of line end is still scanned once.
+    const char* cr = find(p, end, '\r');
+    const char* lf = find(p, end, '\n');
+    while (p != end) {
+        if (cr < p)
+            cr = find(p, end, '\r');
+        if (lf < p)
+            lf = find(p, end, '\n');
+        const char* eol = cr < lf ? cr : lf;
+        if (eol == end) {
+            takePiece(p, end, false);
+            m_lineOpen = true;
+            return;
+        }
+        takePiece(p, eol, true);
+        endLine();
+        p = eol + 1;
+        if (*eol == '\r') {
+            if (p == end)
+                m_skipLF = true;
+            else if (*p == '\n')
+                ++p;
+        }
+    }
+}
+
+CivTable TableReader::finish()
+{
+    if (m_lineOpen)
+        endLine();
+    if (m_line == 1)
+        stop("the file is empty; its first line should hold the technology names.");
+    return std::move(m_table);
+}
+
+void TableReader::takePiece(const char* begin, const char* end, bool lineEnds)
+{
+    if (m_line == 1)
+        takeHeader(begin, end);
+    else
+        takeCivilization(begin, end, lineEnds);
+}
+
+void TableReader::takeHeader(const char* begin, const char* end)
+{
+    for (;;) {
+        const char* comma = find(begin, end, ',');
+        append(m_table.TechNames[m_tech], begin, comma);
+        if (comma == end)
+            return;
+        if (++m_tech == TechCount)
+            stop("more than 65 technology names (65 or more commas; 64 separate the 65 names).");
+        begin = comma + 1;
+    }
+}
+
+// A civilization line's name and flags are only kept once the comma that
+// ends them turns up, so a piece that ends the line without it stores
+// nothing, and one cut by the buffer keeps its part only for the time being.
+void TableReader::takeCivilization(const char* begin, const char* end, bool lineEnds)
+{
+    const std::size_t k = m_line - 2;
+    if (m_field == Field::Name) {
+        const char* comma = find(begin, end, ',');
+        if (comma == end) {
+            if (!lineEnds && k < CivCount)
+                append(m_table.CivNames[k], begin, end);
+            return;
+        }
+        if (k >= CivCount)
+            stop("more than 16 civilization lines (only 16 fit).");
+        append(m_table.CivNames[k], begin, comma);
+        m_field = Field::Flags;
+        begin = comma + 1;
+    }
+    if (m_field == Field::Flags) {
+        const char* flags = begin;
+        for (;;) {
+            const char* comma = find(begin, end, ',');
+            if (comma == end) {
+                if (!lineEnds)
+                    append(m_table.strStat[k], flags, end);
+                return;
+            }
+            begin = comma + 1;
+            if (++m_commas == FlagsCommas) {
+                append(m_table.strStat[k], flags, comma);
+                m_field = Field::Skills;
+                break;
+            }
+        }
+    }
+    append(m_table.strSkills[k], begin, end);
+}
+
+void TableReader::endLine()
+{
+    if (m_line >= 2 && m_line - 2 < std::size_t(CivCount)) {
+        const std::size_t k = m_line - 2;
+        if (m_field == Field::Name)
+            drop(m_table.CivNames[k]);
+        else if (m_field == Field::Flags)
+            drop(m_table.strStat[k]);
+    }
+    ++m_line;
+    m_lineOpen = false;
+    m_field = Field::Name;
+    m_commas = 0;
+}
+
+void TableReader::stop(const std::string& cause) const
+{
+    throw LoadStop("data.txt, line " + std::to_string(m_line) + ": " + cause, false);
+}
+
+CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize)
+{
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        throw LoadStop(std::string("data.txt could not be opened: ") + std::strerror(errno) + ".", false);
+    // We read in large chunks of our own; a stdio buffer would only copy them once more.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    TableReader reader;
+    std::size_t got;
+    while ((got = std::fread(buffer.get(), 1, bufferSize, file.get())) > 0)
+        reader.feed(std::string_view(buffer.get(), got));
+    if (std::ferror(file.get())) {
+        throw LoadStop("data.txt, line " + std::to_string(reader.line()) + ": the file could not be read: "
+                           + std::strerror(errno) + ".",
+                       false);
+    }
+    return reader.finish();
+}
+
+} // namespace detail
+
+namespace Module1 {
+
+bool FileExists(const std::string& path) noexcept
+{
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    // A directory opens like a file here, but fails at the first read.
+    return std::fgetc(file.get()) != EOF || !std::ferror(file.get());
+}
+
+} // namespace Module1
+
+CivTable LoadCivTable(const std::filesystem::path& programDir)
+{
+    const std::string path = programDir.string() + "/" + "data.txt";
+    if (!Module1::FileExists(path))
+        throw LoadStop("data.txt not found.", true);
+    return detail::LoadCivTableFile(path, detail::ReadBufferSize);
+}
+
+CivTable LoadCivTableFromBuffer(std::string_view bytes)
+{
+    detail::TableReader reader;
+    reader.feed(bytes);
+    return reader.finish();
+}
+
+std::filesystem::path ProgramDir()
+{
+    return std::filesystem::canonical("/proc/self/exe").parent_path();
+}
+
+} // namespace civdata

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -149,6 +150,18 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
     // Nothing visible takes the focus first, so no focus mark shows.
     optBlank->setFocus(Qt::OtherFocusReason);
     move(screen()->geometry().center() - rect().center());
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    // The frame is known only now; centre the whole window, frame included.
+    if (!m_centred && windowHandle()) {
+        m_centred = true;
+        QRect frame(QPoint(), size().grownBy(windowHandle()->frameMargins()));
+        frame.moveCenter(screen()->geometry().center());
+        move(frame.topLeft());
+    }
+    QWidget::showEvent(event);
 }
 
 frmMain::~frmMain() = default;
@@ -388,6 +401,6 @@ void frmMain::cmdAbout_Click()
 {
     emit reactionStarted(u"cmdAbout_Click"_s, -1);
     if (!m_about)
-        m_about = new frmAbout;
+        m_about = std::make_unique<frmAbout>();
     m_about->exec();
 }

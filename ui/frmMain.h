@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <filesystem>
+#include <memory>
 
 class QButtonGroup;
 class QFrame;
@@ -40,6 +41,9 @@ public:
     ui::PicturePanel* Picture2 = nullptr;
     QFrame* Frame2 = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // Raised as each reaction begins; index is -1 for those without one.
     void reactionStarted(const QString& reaction, int index);
@@ -65,5 +69,6 @@ private:
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;
     QButtonGroup* m_civGroup = nullptr;
-    frmAbout* m_about = nullptr;
+    std::unique_ptr<frmAbout> m_about;
+    bool m_centred = false;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFrame>
+#include <QStyle>
 #include <QLabel>
 #include <QTest>
 
@@ -61,7 +62,7 @@ void TestLayout::window()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!w().windowIcon().isNull());
-    QCOMPARE(w().geometry().center(), w().screen()->geometry().center());
+    QCOMPARE(w().frameGeometry().center(), w().screen()->geometry().center());
     // The two panels cover the client area exactly.
     QCOMPARE(w().Picture1->geometry().united(w().Frame2->geometry()), w().rect());
     QCOMPARE(w().Picture1->geometry().bottom() + 1, w().Frame2->geometry().top());
@@ -143,12 +144,12 @@ void TestLayout::colours()
     }
     QCOMPARE(textColour(w().optCiv[0]), standard.color(QPalette::WindowText));
     for (int c = 1; c < civdata::CivCount; ++c)
-        QCOMPARE(textColour(w().optCiv[c]), QColor(0x000000));
+        QCOMPARE(textColour(w().optCiv[c]), QColor(Qt::black));
     for (int k = 0; k < 7; ++k) {
         QCOMPARE(textColour(w().Label1[k]), QColor(0xFFFFFF));
         QVERIFY(!w().Label1[k]->autoFillBackground());
     }
-    QCOMPARE(textColour(w().Label1[7]), QColor(0x000000));
+    QCOMPARE(textColour(w().Label1[7]), QColor(Qt::black));
     QCOMPARE(background(w().Frame2), QColor(0x004000));
     QCOMPARE(background(w().Picture1), QColor(0xFFFFCC));
     QCOMPARE(w().lblSkills->palette().color(w().lblSkills->backgroundRole()),
@@ -235,10 +236,12 @@ void TestLayout::tabOrder()
         expected << m.chkStat[t];
     expected << m.cmdAbout;
 
+    // Qt lets Tab stop only at the selected member of an option group, so
+    // the chain itself is what carries the order.
     QList<QWidget*> chain;
     QWidget* next = m.optBlank;
     do {
-        if (next->focusPolicy() & Qt::TabFocus)
+        if (next->focusPolicy() != Qt::NoFocus)
             chain << next;
         next = next->nextInFocusChain();
     } while (next != m.optBlank);

@@ -1,0 +1,116 @@
+// Loads arbitrary bytes and checks what must hold of every outcome; any
+// violation aborts, and libFuzzer keeps the input.
+#include <civdata.h>
+#include <reader.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+using namespace civdata;
+
+namespace {
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz-loader: %s\n", what);
+        std::abort();
+    }
+}
+
+bool has(std::string_view text, char c)
+{
+    return text.find(c) != std::string_view::npos;
+}
+
+struct Outcome {
+    std::optional<CivTable> table;
+    std::string stop;
+};
+
+template<typename Load>
+Outcome outcomeOf(Load load)
+{
+    try {
+        return {load(), {}};
+    } catch (const LoadStop& e) {
+        check(!e.notFound(), "a stop on bytes claims the file was not found");
+        check(std::string_view(e.what()).starts_with("data.txt, line "), "a stop without its line");
+        return {std::nullopt, e.what()};
+    }
+}
+
+void checkTable(const CivTable& table, std::size_t inputSize)
+{
+    std::size_t stored = 0;
+    for (const std::string& name : table.TechNames) {
+        check(!has(name, ','), "a technology name holds a comma");
+        stored += name.size();
+    }
+    for (int i = 0; i < CivCount; ++i) {
+        const std::string& stat = table.strStat[i];
+        const std::string& skills = table.strSkills[i];
+        check(!has(table.CivNames[i], ','), "a civilization name holds a comma");
+        check(stat.empty() || std::count(stat.begin(), stat.end(), ',') == TechCount - 1,
+              "a flags text without exactly 64 commas");
+        check(skills.empty() || !stat.empty(), "abilities without flags");
+        for (const std::string* text : {&table.CivNames[i], &stat, &skills})
+            check(!has(*text, '\r') && !has(*text, '\n'), "a line end inside a field");
+        stored += table.CivNames[i].size() + stat.size() + skills.size();
+
+        std::array<bool, TechCount> all{};
+        bool hasAll = true;
+        for (int t = 0; t < TechCount; ++t) {
+            const std::string flag = TechFlag(table, i, t);
+            const std::size_t at = 2 * std::size_t(t);
+            check(flag == (at < stat.size() ? stat.substr(at, 1) : ""), "TechFlag is not the character at 2t + 1");
+            check(TechShown(table, i, t) == (flag != "0"), "TechShown disagrees with TechFlag");
+            std::array<bool, TechCount> one{};
+            one[std::size_t(t)] = true;
+            check(CivMatches(table, i, one) == (flag == "1"), "CivMatches disagrees with TechFlag");
+            all[std::size_t(t)] = true;
+            hasAll = hasAll && flag == "1";
+        }
+        check(CivMatches(table, i, {}), "a civilization fails with nothing checked");
+        check(CivMatches(table, i, all) == hasAll, "CivMatches over every technology");
+
+        const std::string text = SkillsText(table, i);
+        const auto semicolons = std::size_t(std::count(skills.begin(), skills.end(), ';'));
+        check(text.starts_with("= ") && text.size() == 2 + skills.size() + 3 * semicolons && !has(text, ';'),
+              "SkillsText is not the abilities one a line");
+    }
+    check(stored <= inputSize, "the table holds more bytes than the input");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const Outcome whole = outcomeOf([&] { return LoadCivTableFromBuffer(bytes); });
+    if (whole.table)
+        checkTable(*whole.table, size);
+
+    // Fed a byte at a time, every byte boundary is a chunk boundary: the
+    // outcome must not change.
+    const Outcome bytewise = outcomeOf([&] {
+        detail::TableReader reader;
+        for (std::size_t at = 0; at < size; ++at)
+            reader.feed(bytes.substr(at, 1));
+        return reader.finish();
+    });
+    check(whole.table.has_value() == bytewise.table.has_value() && whole.stop == bytewise.stop,
+          "chunking changes whether loading stops");
+    if (whole.table) {
+        const CivTable& a = *whole.table;
+        const CivTable& b = *bytewise.table;
+        check(a.TechNames == b.TechNames && a.CivNames == b.CivNames && a.strStat == b.strStat
+                  && a.strSkills == b.strSkills,
+              "chunking changes the table");
+    }
+    return 0;
+}

@@ -138,6 +138,8 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
     setWindowIcon(look::windowIcon());
     setFixedSize(toPixels(ClientArea).size());
     setFont(look::windowFont());
+    // Button face behind everything; children name their own roles, as
+    // they would otherwise inherit this one.
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -170,6 +172,7 @@ void frmMain::createControls()
 {
     Picture1 = new ui::PicturePanel(look::texture(), this);
     Picture1->setGeometry(toPixels(Picture1Place));
+    Picture1->setBackgroundRole(QPalette::Window);
     setColour(Picture1, QPalette::Window, look::TopPanel);
     Picture1->setAccessibleName(u"Civilizations"_s);
 
@@ -177,6 +180,7 @@ void frmMain::createControls()
     Frame2->setGeometry(toPixels(Frame2Place));
     Frame2->setFrameShape(QFrame::NoFrame);
     Frame2->setAutoFillBackground(true);
+    Frame2->setBackgroundRole(QPalette::Window);
     setColour(Frame2, QPalette::Window, look::BottomPanel);
 
     Picture2 = new ui::PicturePanel(look::logo(), Picture1);
@@ -217,6 +221,7 @@ void frmMain::createControls()
         auto* button = makeButton<ui::OptionButton>(Picture1, civPlace(c), QString());
         button->setFont(civFont);
         button->setAutoFillBackground(true);
+        button->setBackgroundRole(QPalette::Window);
         setColour(button, QPalette::Window, look::PlainCiv);
         // The first button keeps the scheme's own option-button text colour.
         if (c != 0)
@@ -236,6 +241,7 @@ void frmMain::createControls()
                 continue;
             auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
             box->setAutoFillBackground(true);
+            box->setBackgroundRole(QPalette::Window);
             setColour(box, QPalette::Window, look::BottomPanel);
             setColour(box, QPalette::WindowText, look::UncheckedText);
             chkStat[t++] = box;

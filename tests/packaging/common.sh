@@ -1,0 +1,152 @@
+# Shared by the install and package checks: a scratch folder, a private X
+# server, the layout of an installed tree and the started program.
+# Source it from bash with `set -euo pipefail`.
+
+APP_ID=org.example.VelmoraCivs
+TITLE="Velmora Civs"
+MAIN_SIZE=589x399
+PATIENCE=30 # seconds to wait for a window
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-packaging.XXXXXX")
+xvfb_pid=""
+program_pid=""
+
+cleanup() {
+    stop_program
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+check() {
+    local what=$1
+    shift
+    "$@" || fail "$what"
+}
+
+# -- Layout ---------------------------------------------------------------
+
+check_icon() {
+    local file=$1 size=$2 found
+    [[ -f $file ]] || fail "no icon $file"
+    found=$(identify -format '%m %wx%h' "$file") || fail "cannot read $file"
+    [[ $found == "PNG $size" ]] || fail "$file is $found, not a PNG of $size"
+}
+
+# check_layout ROOT SAMPLE: ROOT holds usr/ as installed with prefix /usr;
+# SAMPLE is the data.txt that must lie beside the program.
+check_layout() {
+    local root=$1 sample=$2
+    local usr=$root/usr
+    local program=$usr/lib/velmora-civs/velmora-civs
+    local link=$usr/bin/velmora-civs
+    local desktop=$usr/share/applications/$APP_ID.desktop
+    local metainfo=$usr/share/metainfo/$APP_ID.metainfo.xml
+
+    check "$program is not an executable file" test -f "$program" -a -x "$program"
+    check "$program is not an ELF executable" \
+        grep -q 'ELF .* executable' <(file -b "$program")
+    check "no data.txt beside the program, or not the sample" \
+        cmp -s "$sample" "$usr/lib/velmora-civs/data.txt"
+
+    [[ -L $link ]] || fail "$link is not a symbolic link"
+    local target
+    target=$(readlink "$link")
+    [[ $target != /* ]] || fail "$link points at the absolute $target"
+    [[ $(readlink -f "$link") == "$(readlink -f "$program")" ]] ||
+        fail "$link -> $target does not resolve to the program"
+
+    check "no desktop entry $desktop" test -f "$desktop"
+    check "desktop-file-validate rejects $desktop" desktop-file-validate "$desktop"
+    # The entry must name what is installed: the command on PATH and the icon.
+    local exec icon
+    exec=$(sed -n 's/^Exec=//p' "$desktop")
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    [[ -x $usr/bin/${exec%% *} ]] || fail "Exec=$exec is not in usr/bin"
+    [[ $icon == "$APP_ID" ]] || fail "Icon=$icon, not $APP_ID"
+
+    local size
+    for size in 16x16 32x32 48x48; do
+        check_icon "$usr/share/icons/hicolor/$size/apps/$icon.png" "$size"
+    done
+
+    check "no metainfo $metainfo" test -f "$metainfo"
+    check "appstreamcli rejects $metainfo" \
+        appstreamcli validate --no-net --pedantic --no-color "$metainfo"
+    grep -q "<id>$APP_ID</id>" "$metainfo" || fail "metainfo id is not $APP_ID"
+    grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
+        fail "metainfo does not launch $APP_ID.desktop"
+}
+
+# -- The program on a private X server ------------------------------------
+
+start_xvfb() {
+    local number=""
+    # -displayfd has Xvfb pick a free display and print it once it is ready.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq $((PATIENCE * 10))); do
+        number=$(head -n 1 "$scratch/display")
+        [[ -n $number ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$scratch/xvfb.log")"
+        sleep 0.1
+    done
+    [[ -n $number ]] || fail "Xvfb did not come up"
+    export DISPLAY=:$number
+    mkdir -p -m 700 "$scratch/home" "$scratch/runtime"
+}
+
+# start_program PATH: runs PATH from an unrelated folder, with an empty home.
+start_program() {
+    (cd / && exec env HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" \
+        QT_QPA_PLATFORM=xcb "$1" >"$scratch/program.log" 2>&1) &
+    program_pid=$!
+}
+
+stop_program() {
+    if [[ -n $program_pid ]]; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+        program_pid=""
+    fi
+}
+
+# Prints "ID WIDTHxHEIGHT" for each visible top-level window titled TITLE.
+titled_windows() {
+    local id
+    # xdotool matches case-blind, so compare the name exactly.
+    for id in $(xdotool search --onlyvisible --maxdepth 1 --name "^$TITLE\$" 2>/dev/null); do
+        [[ $(xdotool getwindowname "$id") == "$TITLE" ]] || continue
+        xwininfo -id "$id" |
+            awk -v id="$id" '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+                             END { print id, w "x" h }'
+    done
+}
+
+# wait_for_window WANT: waits until the program shows a window titled TITLE;
+# WANT is "main" for the main window, "box" for the smaller not-found box.
+wait_for_window() {
+    local want=$1 seen=""
+    for _ in $(seq $((PATIENCE * 10))); do
+        kill -0 "$program_pid" 2>/dev/null ||
+            fail "the program ended: $(cat "$scratch/program.log")"
+        seen=$(titled_windows)
+        if [[ -n $seen ]]; then
+            case $want in
+            main) grep -q " $MAIN_SIZE\$" <<<"$seen" && return 0 ;;
+            box) grep -q " $MAIN_SIZE\$" <<<"$seen" || return 0 ;;
+            esac
+        fi
+        sleep 0.1
+    done
+    fail "no $want window titled \"$TITLE\" within ${PATIENCE}s; seen: ${seen:-nothing}"
+}

@@ -30,6 +30,8 @@ QFont sansFont(qreal points, bool bold)
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                       QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
+    // Solid glyphs in the exact palette colour, as the classic face draws them.
+    font.setStyleStrategy(QFont::NoAntialias);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -41,6 +43,7 @@ QFont arialFont(qreal points)
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
+    font.setStyleStrategy(QFont::NoAntialias);
     font.setPointSizeF(points);
     return font;
 }

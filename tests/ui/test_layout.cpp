@@ -35,6 +35,7 @@ private slots:
     void boxGrid_data();
     void boxGrid();
     void colours();
+    void rendering();
     void fonts();
     void stacking_data();
     void stacking();
@@ -158,6 +159,47 @@ void TestLayout::colours()
     QCOMPARE(w().Picture2->palette().color(w().Picture2->backgroundRole()),
              standard.color(QPalette::Button));
     QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+namespace {
+
+bool hasPixel(const QImage& image, QRect area, QColor colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void TestLayout::rendering()
+{
+    // What the palettes above must come to on screen.
+    const QImage shot = w().grab().toImage();
+    auto at = [&](QWidget* control, QPoint p) { return shot.pixelColor(control->mapTo(&w(), p)); };
+
+    QCOMPARE(at(w().Frame2, QPoint(192, 232)), QColor(0x004000));  // an empty slot
+    QCOMPARE(at(w().Frame2, QPoint(130, 100)), QColor(0x004000));  // between columns
+    QCOMPARE(at(w().chkStat[0], emptyPart(w().chkStat[0])), QColor(0x004000));
+    for (auto* civ : w().optCiv)
+        QCOMPARE(at(civ, emptyPart(civ)), QColor(0xFFFFCC));
+    QCOMPARE(at(w().lblSkills, QPoint(90, 40)), QColor(Qt::white));
+
+    const QColor paper = at(w().Picture1, QPoint(5, 5));
+    QVERIFY2(paper.red() > 235 && paper.green() > 235 && paper.blue() > 170 && paper.blue() < 235,
+             qPrintable(paper.name()));
+    const QColor logo = at(w().Picture2, QPoint(71, 39));
+    QVERIFY2(qAbs(logo.red() - paper.red()) + qAbs(logo.green() - paper.green()) + qAbs(logo.blue() - paper.blue()) > 60,
+             "the logo does not show");
+
+    for (int k = 0; k < 7; ++k)
+        QVERIFY(hasPixel(shot, w().Label1[k]->geometry().translated(w().Frame2->pos()), QColor(Qt::white)));
+    for (auto* box : w().chkStat) {
+        const QRect caption = QRect(box->mapTo(&w(), QPoint(16, 0)), QSize(60, 16)) & w().rect();
+        QVERIFY2(hasPixel(shot, caption, QColor(0x808000)), qPrintable(box->text()));
+    }
 }
 
 void TestLayout::fonts()

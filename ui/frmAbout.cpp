@@ -1,3 +1,188 @@
 #include "frmAbout.h"
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {}
+#include "controls.h"
+#include "look.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// ---- The box and its controls, in twips ---------------------------------------
+
+constexpr Twips ClientArea{0, 0, 4245, 2640};
+constexpr QRgb Background = 0x804040;
+constexpr QRgb White = 0xFFFFFF;
+
+enum class Kind { Label, Line, Button };
+enum class Face { Window, Title, Written, Credit };
+
+struct Control {
+    const char* name;
+    Kind kind;
+    QLabel* frmAbout::*label;  // where a label goes; the line and the button have their own
+    Twips place;
+    const char16_t* text;
+    Face face;
+    QRgb colour;
+    Qt::Alignment alignment;
+};
+
+constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
+constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
+
+// Back to front: each control lies in front of those above it, so Label3
+// covers the foot of Label2 and OK lies in front of everything.
+constexpr std::array<Control, 9> Controls{{
+    {"Label2", Kind::Label, &frmAbout::Label2, {0, 0, 4230, 435}, u"Velmora", Face::Title, White, Centred},
+    {"Label3", Kind::Label, &frmAbout::Label3, {0, 375, 4230, 390}, u"Civilizations", Face::Title, White,
+     Centred},
+    // A 2-pixel rule from x 240 to x 4005.
+    {"Line1", Kind::Line, nullptr, {240, 855, 3765, 30}, nullptr, Face::Window, 0xFFC080, {}},
+    {"Label4", Kind::Label, &frmAbout::Label4, {225, 960, 1350, 225}, u"Written by:", Face::Written,
+     0x008080, Left},
+    {"Label5", Kind::Label, &frmAbout::Label5, {465, 1215, 2955, 225}, u"Oren Valdaine (Ashcrow)",
+     Face::Credit, White, Left},
+    {"Label6", Kind::Label, &frmAbout::Label6, {465, 1470, 1515, 225}, u"ov@example.org", Face::Credit,
+     White, Left},
+    {"Label7", Kind::Label, &frmAbout::Label7, {465, 1740, 2955, 225}, u"https://example.org/velmora",
+     Face::Credit, White, Left},
+    {"Label1", Kind::Label, &frmAbout::Label1, {150, 2280, 885, 225}, u"Version 1.0", Face::Window, White,
+     Left},
+    {"Command1", Kind::Button, nullptr, {2835, 2175, 1320, 375}, u"&OK", Face::Window, 0, {}},
+}};
+
+QFont fontFor(Face face)
+{
+    switch (face) {
+    case Face::Title: return look::arialFont(18);
+    case Face::Written: return look::sansFont(9.75, true);
+    case Face::Credit: return look::sansFont(9.75, false);
+    case Face::Window: break;
+    }
+    return look::windowFont();
+}
+
+// ---- X11: a bare dialog frame, and no task-bar or pager entry ---------------------
+
+// Qt has no window flags for either, so the hints go onto the window while
+// it is still unmapped; Qt keeps foreign _NET_WM_STATE atoms when it maps it.
+void askForDialogFrame(QWidget* box)
+{
+    // Other platforms may offer the interface too, without a window manager behind it.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const auto window = xcb_window_t(box->winId());
+
+    constexpr std::array<const char*, 7> names{
+        "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_MOTIF_WM_HINTS",
+        "_NET_WM_ICON",  "_NET_WM_NAME",               "UTF8_STRING",
+    };
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (std::size_t n = 0; n < names.size(); ++n)
+        cookies[n] = xcb_intern_atom(connection, false, uint16_t(qstrlen(names[n])), names[n]);
+    std::array<xcb_atom_t, names.size()> atoms{};
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[n], nullptr);
+        if (!reply)
+            return;
+        atoms[n] = reply->atom;
+        std::free(reply);
+    }
+    const auto [netWmState, skipTaskbar, skipPager, motifHints, netWmIcon, netWmName, utf8] = atoms;
+
+    const std::array<xcb_atom_t, 2> states{skipTaskbar, skipPager};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+
+    // Functions: none, so no move, resize, menu or buttons; decorations: the border only.
+    enum : uint32_t { HintFunctions = 1u << 0, HintDecorations = 1u << 1, DecorBorder = 1u << 1 };
+    const std::array<uint32_t, 5> hints{HintFunctions | HintDecorations, 0, DecorBorder, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32,
+                        uint32_t(hints.size()), hints.data());
+
+    // No caption and no icon: Qt would fall back to the program's name and icon.
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8, 0, nullptr);
+    xcb_delete_property(connection, window, netWmIcon);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
+    setAccessibleName(QStringLiteral("About Velmora Civs"));
+    setFixedSize(toPixels(ClientArea).size());
+    setFont(look::windowFont());
+    setColour(this, QPalette::Window, QColor::fromRgb(Background));
+    setAutoFillBackground(true);
+
+    for (const Control& c : Controls) {
+        QWidget* control = nullptr;
+        switch (c.kind) {
+        case Kind::Label: {
+            auto* label = new QLabel(QString::fromUtf16(c.text), this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(c.alignment);
+            label->setFont(fontFor(c.face));
+            setColour(label, QPalette::WindowText, QColor::fromRgb(c.colour));
+            this->*c.label = label;
+            control = label;
+            break;
+        }
+        case Kind::Line:
+            Line1 = new QWidget(this);
+            Line1->setAutoFillBackground(true);
+            setColour(Line1, QPalette::Window, QColor::fromRgb(c.colour));
+            control = Line1;
+            break;
+        case Kind::Button:
+            Command1 = new ui::CommandButton(QString::fromUtf16(c.text), this);
+            Command1->setDefault(true);
+            control = Command1;
+            break;
+        }
+        control->setObjectName(QLatin1StringView(c.name));
+        control->setGeometry(toPixels(c.place));
+    }
+
+    connect(Command1, &QAbstractButton::clicked, this, &frmAbout::Command1_Click);
+}
+
+void frmAbout::reject()
+{
+    Command1->click();
+}
+
+void frmAbout::showEvent(QShowEvent* event)
+{
+    if (QApplication::activeWindow() != this)
+        m_returnTo = QApplication::activeWindow();
+    askForDialogFrame(this);
+    // Centre the whole box, frame included. Its frame is the same all round,
+    // so the first showing, before the frame is known, lands in the same place.
+    QRect frame(QPoint(), size().grownBy(windowHandle()->frameMargins()));
+    frame.moveCenter(screen()->geometry().center());
+    move(frame.topLeft());
+    Command1->setFocus(Qt::ActiveWindowFocusReason);
+    QDialog::showEvent(event);
+}
+
+void frmAbout::Command1_Click()
+{
+    hide();
+    // Hand the keyboard back, as a window manager would; without one nobody does.
+    if (m_returnTo && m_returnTo->isVisible())
+        m_returnTo->activateWindow();
+}

@@ -1,10 +1,41 @@
-// The About box: title, credits and version; OK hides it.
+// The About box: title, credits and version; OK hides it again.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
+class QLabel;
+
+namespace ui {
+class CommandButton;
+}
 
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
     explicit frmAbout(QWidget* parent = nullptr);
+
+    // The controls, as the box's own code and its tests address them.
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QWidget* Line1 = nullptr;
+    ui::CommandButton* Command1 = nullptr;
+
+public slots:
+    // Esc, and a close request from the window manager, activate OK too.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void Command1_Click();
+
+private:
+    QPointer<QWidget> m_returnTo;  // the window that was active when the box showed
 };

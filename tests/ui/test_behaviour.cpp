@@ -81,6 +81,21 @@ int highlighted(const frmMain& w)
     return n;
 }
 
+// The box reactions of one chain while a civilization is selected: one per
+// changing box, in index order, the first selecting optBlank.
+QStringList boxReactions(bool (*changes)(int t))
+{
+    QStringList reactions;
+    for (int t = 0; t < civdata::TechCount; ++t) {
+        if (!changes(t))
+            continue;
+        reactions << QStringLiteral("chkStat_Click(%1)").arg(t);
+        if (reactions.size() == 1)
+            reactions << "optBlank_Click";
+    }
+    return reactions;
+}
+
 } // namespace
 
 class TestBehaviour : public QObject {
@@ -140,17 +155,9 @@ void TestBehaviour::pickChain()
     // From all unchecked: the first box that changes hands the selection to
     // optBlank; the nested re-selection shows the civ's abilities.
     pick(w(), 3);
-    QStringList expected{"optCiv_Click(3)"};
-    bool first = true;
-    for (int t = 0; t < civdata::TechCount; ++t) {
-        if (!has(3, t))
-            continue;
-        expected << QStringLiteral("chkStat_Click(%1)").arg(t);
-        if (std::exchange(first, false))
-            expected << "optBlank_Click";
-    }
-    expected << "optCiv_Click(3)";
-    QCOMPARE(m_log->take(), expected);
+    QCOMPARE(m_log->take(), QStringList{"optCiv_Click(3)"}
+                                + boxReactions([](int t) { return has(3, t); })
+                                + QStringList{"optCiv_Click(3)"});
 
     QVERIFY(w().optCiv[3]->isChecked());
     QVERIFY(!w().optBlank->isChecked());
@@ -161,17 +168,9 @@ void TestBehaviour::pickChain()
 
     // A second civ replaces the first's states, only changed boxes react.
     pick(w(), 1);
-    QStringList again{"optCiv_Click(1)"};
-    first = true;
-    for (int t = 0; t < civdata::TechCount; ++t) {
-        if (has(3, t))
-            continue;
-        again << QStringLiteral("chkStat_Click(%1)").arg(t);
-        if (std::exchange(first, false))
-            again << "optBlank_Click";
-    }
-    again << "optCiv_Click(1)";
-    QCOMPARE(m_log->take(), again);
+    QCOMPARE(m_log->take(), QStringList{"optCiv_Click(1)"}
+                                + boxReactions([](int t) { return !has(3, t); })
+                                + QStringList{"optCiv_Click(1)"});
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, true));
     QCOMPARE(w().lblSkills->text(), QStringLiteral("= Strong\n= Fast"));
 }
@@ -324,16 +323,8 @@ void TestBehaviour::clearWithChecked()
     m_log->take();
 
     QTest::mouseClick(w().cmdClear, Qt::LeftButton);
-    QStringList expected{"cmdClear_Click"};
-    bool first = true;
-    for (int t = 0; t < civdata::TechCount; ++t) {
-        if (!has(7, t))
-            continue;
-        expected << QStringLiteral("chkStat_Click(%1)").arg(t);
-        if (std::exchange(first, false))
-            expected << "optBlank_Click";
-    }
-    QCOMPARE(m_log->take(), expected);
+    QCOMPARE(m_log->take(),
+             QStringList{"cmdClear_Click"} + boxReactions([](int t) { return has(7, t); }));
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, false));
     verifyBoxColours(w());
     QVERIFY(w().optBlank->isChecked());

@@ -1,0 +1,449 @@
+#include "session.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <sys/prctl.h>
+
+using namespace Qt::StringLiterals;
+
+namespace e2e {
+
+namespace {
+
+constexpr int PollInterval = 50;
+
+// Runs in the child between fork and exec: a test that crashes must not
+// leave its X server or its program behind.
+void dieWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+struct Free {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, Free>;
+
+// xdotool matches names as case-insensitive POSIX extended expressions.
+QString anchoredPattern(const QString& name)
+{
+    QString pattern = u"^"_s;
+    for (QChar c : name) {
+        if (u"\\^$.|?*+()[]{}"_s.contains(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern + u'$';
+}
+
+std::optional<int> field(const QByteArray& text, const QString& pattern)
+{
+    const auto match = QRegularExpression(pattern, QRegularExpression::MultilineOption)
+                           .match(QString::fromLocal8Bit(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+std::optional<QSize> sizeField(const QByteArray& text, const QString& what)
+{
+    const auto match = QRegularExpression(what + uR"(: (\d+) by (\d+))"_s)
+                           .match(QString::fromLocal8Bit(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QSize(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+QString readLog(const QString& path)
+{
+    QFile log(path);
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()).trimmed() : QString();
+}
+
+bool isUniform(const QImage& image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString hex(QRgb rgb)
+{
+    return QColor(rgb).name(QColor::HexRgb).toUpper();
+}
+
+// ---- Install ------------------------------------------------------------------
+
+Install::Install(const QString& program)
+{
+    if (!m_dir.isValid()) {
+        m_error = u"cannot make a scratch folder: "_s + m_dir.errorString();
+        return;
+    }
+    const QString copy = m_dir.filePath(QFileInfo(program).fileName());
+    QFile source(program);
+    if (!source.copy(copy)) {
+        m_error = u"cannot copy %1: %2"_s.arg(program, source.errorString());
+        return;
+    }
+    m_program = copy;
+}
+
+bool Install::writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        m_error = u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// ---- Session: the server ---------------------------------------------------------
+
+Session::Session(QSize screen) : m_screen(screen)
+{
+    if (!m_home.isValid()) {
+        fail(u"cannot make a scratch home: "_s + m_home.errorString());
+        return;
+    }
+
+    // -displayfd makes Xvfb pick a free display itself and print its number
+    // once it accepts clients; -br keeps unpainted areas a plain black.
+    m_xvfb.setProgram(u"Xvfb"_s);
+    m_xvfb.setArguments({u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
+                         u"%1x%2x24"_s.arg(screen.width()).arg(screen.height()), u"-dpi"_s,
+                         u"96"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-br"_s});
+    m_xvfb.setStandardErrorFile(m_home.filePath(u"xvfb.log"_s));
+    m_xvfb.setChildProcessModifier(dieWithParent);
+    m_xvfb.start();
+
+    QDeadlineTimer deadline(Patience);
+    QByteArray number;
+    while (!number.contains('\n')) {
+        if (!m_xvfb.waitForReadyRead(int(deadline.remainingTime()))) {
+            fail(u"Xvfb did not come up: %1 %2"_s.arg(m_xvfb.errorString(),
+                                                       readLog(m_home.filePath(u"xvfb.log"_s))));
+            return;
+        }
+        number += m_xvfb.readAllStandardOutput();
+    }
+    m_display = u":"_s + QString::fromLatin1(number.trimmed());
+
+    xcb_connection_t* xcb = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(xcb)) {
+        xcb_disconnect(xcb);
+        fail(u"cannot connect to Xvfb on "_s + m_display);
+        return;
+    }
+    m_xcb = xcb;
+    // Hear of every top-level window the moment it is mapped.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_xcb, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_xcb);
+}
+
+Session::~Session()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished(Patience);
+    }
+    if (m_xcb)
+        xcb_disconnect(m_xcb);
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(Patience)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(Patience);
+        }
+    }
+}
+
+bool Session::fail(const QString& why)
+{
+    m_error = why;
+    return false;
+}
+
+std::optional<Session::ToolRun> Session::run(const QString& program, const QStringList& args)
+{
+    const QString command = program + u' ' + args.join(u' ');
+    if (!isReady()) {
+        fail(command + u": no X server"_s);
+        return std::nullopt;
+    }
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, qEnvironmentVariable("PATH", u"/usr/bin:/bin"_s));
+    env.insert(u"DISPLAY"_s, m_display);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(Patience) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        fail(u"%1: %2"_s.arg(command, process.errorString()));
+        return std::nullopt;
+    }
+    return ToolRun{process.exitCode(), process.readAllStandardOutput(),
+                   QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
+}
+
+std::optional<QByteArray> Session::tool(const QString& program, const QStringList& args)
+{
+    auto result = run(program, args);
+    if (!result)
+        return std::nullopt;
+    if (result->status != 0) {
+        fail(u"%1 %2 failed: %3"_s.arg(program, args.join(u' '), result->errors));
+        return std::nullopt;
+    }
+    return result->output;
+}
+
+// ---- Session: the program ------------------------------------------------------
+
+bool Session::start(const QString& program, const QString& workingDir)
+{
+    if (!isReady())
+        return false;
+    // Only what the program needs to find this display and nothing that
+    // could change its look: no desktop, theme, scale or session settings.
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+    env.insert(u"HOME"_s, m_home.path());
+    env.insert(u"XDG_RUNTIME_DIR"_s, m_home.path());
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"DISPLAY"_s, m_display);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(sanitizer))
+            env.insert(QString::fromLatin1(sanitizer), qEnvironmentVariable(sanitizer));
+    }
+    m_program.setProcessEnvironment(env);
+    m_program.setWorkingDirectory(workingDir);
+    // Into a file, so that a chatty program never blocks on a full pipe.
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(m_home.filePath(u"program.log"_s));
+    m_program.setChildProcessModifier(dieWithParent);
+    m_program.start(program, {});
+    if (!m_program.waitForStarted(Patience))
+        return fail(u"cannot start %1: %2"_s.arg(program, m_program.errorString()));
+    return true;
+}
+
+bool Session::isRunning()
+{
+    // QProcess learns of the end only inside one of its waits.
+    if (m_program.state() != QProcess::NotRunning)
+        m_program.waitForFinished(0);
+    return m_program.state() != QProcess::NotRunning;
+}
+
+std::optional<int> Session::waitForExit(int ms)
+{
+    if (isRunning() && !m_program.waitForFinished(ms)) {
+        fail(u"the program still runs after %1 ms"_s.arg(ms));
+        return std::nullopt;
+    }
+    if (m_program.exitStatus() != QProcess::NormalExit) {
+        fail(u"the program crashed: "_s + programOutput());
+        return std::nullopt;
+    }
+    return m_program.exitCode();
+}
+
+QString Session::programOutput()
+{
+    return readLog(m_home.filePath(u"program.log"_s));
+}
+
+// ---- Session: windows ---------------------------------------------------------------
+
+WindowId Session::waitForWindow(const QString& name, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    const QStringList search{u"search"_s, u"--onlyvisible"_s, u"--maxdepth"_s, u"1"_s,
+                             u"--name"_s, anchoredPattern(name)};
+    for (;;) {
+        // Finding nothing is exit status 1; the match is case-blind, so
+        // compare the name exactly.
+        if (const auto found = run(u"xdotool"_s, search)) {
+            for (const QByteArray& id : found->output.split('\n')) {
+                const WindowId window = id.trimmed().toUInt();
+                if (window != 0 && windowName(window) == name)
+                    return window;
+            }
+        }
+        // A program that has ended will show nothing more.
+        if (!m_program.program().isEmpty() && !isRunning()) {
+            fail(u"the program ended (status %1) before a window \"%2\" appeared: %3"_s.arg(
+                QString::number(m_program.exitCode()), name, programOutput()));
+            return 0;
+        }
+        if (deadline.hasExpired()) {
+            fail(u"no window \"%1\" appeared within %2 ms"_s.arg(name).arg(ms));
+            return 0;
+        }
+        QThread::msleep(PollInterval);
+    }
+}
+
+QList<WindowId> Session::mappedWindows()
+{
+    if (!m_xcb)
+        return {};
+    // A round trip makes sure every event up to now has arrived.
+    XcbReply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(m_xcb, xcb_get_input_focus(m_xcb), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_xcb)) {
+        // Menus and tooltips bypass the window manager; they are not windows here.
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            if (!map->override_redirect && !m_mapped.contains(map->window))
+                m_mapped.append(map->window);
+        }
+        std::free(event);
+    }
+    return m_mapped;
+}
+
+QString Session::windowName(WindowId window)
+{
+    const auto out = tool(u"xdotool"_s, {u"getwindowname"_s, QString::number(window)});
+    return out ? QString::fromUtf8(*out).chopped(out->endsWith('\n') ? 1 : 0) : QString();
+}
+
+QRect Session::geometry(WindowId window)
+{
+    const auto out = tool(u"xwininfo"_s, {u"-id"_s, QString::number(window)});
+    if (!out)
+        return {};
+    const auto x = field(*out, uR"(Absolute upper-left X:\s+(-?\d+))"_s);
+    const auto y = field(*out, uR"(Absolute upper-left Y:\s+(-?\d+))"_s);
+    const auto width = field(*out, uR"(^\s*Width:\s+(\d+))"_s);
+    const auto height = field(*out, uR"(^\s*Height:\s+(\d+))"_s);
+    if (!x || !y || !width || !height) {
+        fail(u"cannot read xwininfo: "_s + QString::fromLocal8Bit(*out));
+        return {};
+    }
+    return {*x, *y, *width, *height};
+}
+
+std::optional<SizeHints> Session::sizeHints(WindowId window)
+{
+    const auto out = tool(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_NORMAL_HINTS"_s});
+    if (!out)
+        return std::nullopt;
+    if (!out->contains("WM_SIZE_HINTS")) {
+        fail(u"the window has no WM_NORMAL_HINTS: "_s + QString::fromLocal8Bit(*out));
+        return std::nullopt;
+    }
+    return SizeHints{sizeField(*out, u"minimum size"_s).value_or(QSize()),
+                     sizeField(*out, u"maximum size"_s).value_or(QSize())};
+}
+
+// ---- Session: input ---------------------------------------------------------------------
+
+bool Session::click(WindowId window, QPoint at, int button)
+{
+    return tool(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, u"--window"_s, QString::number(window),
+                               QString::number(at.x()), QString::number(at.y()), u"click"_s,
+                               QString::number(button)})
+        .has_value();
+}
+
+bool Session::key(WindowId window, const QString& keys)
+{
+    QStringList args{u"windowfocus"_s, u"--sync"_s, QString::number(window), u"key"_s,
+                     u"--clearmodifiers"_s};
+    args += keys.split(u' ', Qt::SkipEmptyParts);
+    return tool(u"xdotool"_s, args).has_value();
+}
+
+bool Session::close(WindowId window)
+{
+    if (!m_xcb)
+        return fail(u"no X server"_s);
+    auto atom = [this](const char* name) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            m_xcb, xcb_intern_atom(m_xcb, false, quint16(qstrlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    // The same request a window manager sends when its close button is hit.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const auto cookie = xcb_send_event_checked(m_xcb, false, window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&event));
+    if (XcbReply<xcb_generic_error_t> error{xcb_request_check(m_xcb, cookie)})
+        return fail(u"cannot send WM_DELETE_WINDOW to window %1: X error %2"_s.arg(window).arg(
+            error->error_code));
+    return true;
+}
+
+// ---- Session: pixels ---------------------------------------------------------------------
+
+QImage Session::screenshot()
+{
+    const auto png = tool(u"import"_s, {u"-window"_s, u"root"_s, u"png:-"_s});
+    if (!png)
+        return {};
+    QImage image = QImage::fromData(*png, "PNG");
+    if (image.isNull()) {
+        fail(u"import gave no readable PNG"_s);
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Session::settledScreenshot(QRect area, int ms)
+{
+    // An area not yet painted is plain black (-br); a painted one holds more
+    // than one colour and no longer changes.
+    QDeadlineTimer deadline(ms);
+    QImage previous;
+    for (;;) {
+        QImage shot = screenshot();
+        if (shot.isNull())
+            return {};
+        const QImage part = shot.copy(area);
+        if (!isUniform(part) && part == previous)
+            return shot;
+        if (deadline.hasExpired()) {
+            fail(u"the area %1,%2 %3x%4 did not settle within %5 ms"_s.arg(area.x())
+                     .arg(area.y())
+                     .arg(area.width())
+                     .arg(area.height())
+                     .arg(ms));
+            return {};
+        }
+        previous = part;
+        QThread::msleep(100);
+    }
+}
+
+} // namespace e2e

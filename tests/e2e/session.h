@@ -1,0 +1,120 @@
+// Drives the real program on a private X server: start it, find its
+// windows, click and type, read geometry and pixels, wait for it to end.
+//
+// Every call that can fail returns something false-like and leaves the
+// reason in error(), so a test reads QVERIFY2(x, qPrintable(s.error())).
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace e2e {
+
+// The longest any single wait may take, in milliseconds.
+inline constexpr int Patience = 20000;
+
+using WindowId = quint32;
+
+// The program copied into a scratch folder of its own.
+class Install {
+public:
+    explicit Install(const QString& program);
+
+    bool isValid() const { return !m_program.isEmpty(); }
+    QString error() const { return m_error; }
+    QString program() const { return m_program; }
+    QString dir() const { return m_dir.path(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    bool writeFile(const QString& name, const QByteArray& bytes);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_error;
+};
+
+// WM_NORMAL_HINTS; an empty size where the program sets none.
+struct SizeHints {
+    QSize minimum;
+    QSize maximum;
+};
+
+class Session {
+public:
+    // Starts Xvfb on a free display with one screen of this size, 24 bits, 96 dpi.
+    explicit Session(QSize screen = {1024, 768});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool isReady() const { return m_xcb != nullptr; }
+    QString error() const { return m_error; }
+    QString display() const { return m_display; }
+    QSize screenSize() const { return m_screen; }
+
+    // Runs the program in a clean environment that names only this display.
+    bool start(const QString& program, const QString& workingDir);
+    bool isRunning();
+    // The exit status once the program has ended by itself.
+    std::optional<int> waitForExit(int ms = Patience);
+    // What the program wrote to stdout and stderr so far.
+    QString programOutput();
+
+    // The first viewable top-level window titled exactly name; 0 on timeout.
+    WindowId waitForWindow(const QString& name, int ms = Patience);
+    // Every top-level window that was mapped since the server started,
+    // in order, whether or not it is still there.
+    QList<WindowId> mappedWindows();
+    QString windowName(WindowId window);
+    // The client area in screen pixels; empty if the window is gone.
+    QRect geometry(WindowId window);
+    std::optional<SizeHints> sizeHints(WindowId window);
+
+    // Positions are logical pixels from the window's top-left corner.
+    bool click(WindowId window, QPoint at, int button = 1);
+    // Gives the window the focus, then presses keys as xdotool names them
+    // ("Return", "alt+m", "Tab").
+    bool key(WindowId window, const QString& keys);
+    // Asks the window to close, as a window manager's close button does.
+    bool close(WindowId window);
+
+    QImage screenshot();
+    // A screenshot taken once the area looks the same in two shots in a row.
+    QImage settledScreenshot(QRect area, int ms = Patience);
+
+private:
+    struct ToolRun {
+        int status;
+        QByteArray output;
+        QString errors;
+    };
+    // Runs an X tool on this display; nullopt when it cannot run or hangs.
+    std::optional<ToolRun> run(const QString& program, const QStringList& args);
+    // The same, for a tool that must succeed.
+    std::optional<QByteArray> tool(const QString& program, const QStringList& args);
+    bool fail(const QString& why);
+
+    QSize m_screen;
+    QString m_display;
+    QString m_error;
+    QProcess m_xvfb;
+    QProcess m_program;
+    QTemporaryDir m_home;
+    xcb_connection_t* m_xcb = nullptr;
+    QList<WindowId> m_mapped;
+};
+
+// "#RRGGBB", for failure messages.
+QString hex(QRgb rgb);
+
+} // namespace e2e

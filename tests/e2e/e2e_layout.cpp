@@ -1,0 +1,456 @@
+// The main window as the user sees it, read back from a screenshot of the
+// real program. Places are written in twips, 15 to a logical pixel, from
+// the top-left corner of the control's container.
+#include "session.h"
+
+#include <QTest>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using e2e::WindowId;
+
+namespace {
+
+constexpr int TechCount = 65;
+constexpr int CivCount = 16;
+
+struct Twips {
+    int left, top, width, height;
+};
+
+QRect pixels(Twips t)
+{
+    return {t.left / 15, t.top / 15, t.width / 15, t.height / 15};
+}
+
+// ---- The window's places --------------------------------------------------------
+
+constexpr Twips ClientArea{0, 0, 8835, 5985};
+constexpr Twips Frame2{0, 2190, 8835, 3795};
+constexpr Twips Picture2{2040, 0, 2145, 1170};
+constexpr Twips AbilitiesHeading{6480, 60, 1815, 255};
+constexpr Twips Skills{6000, 360, 2775, 1245};
+constexpr std::array<Twips, 3> Commands{{
+    {5985, 1665, 900, 375},  // Clear
+    {6930, 1665, 900, 375},  // Match
+    {7875, 1665, 900, 375},  // About
+}};
+
+Twips civPlace(int c)
+{
+    constexpr std::array rowTops{1185, 1440, 1695, 1935};
+    return {165 + 1440 * (c % 4), rowTops[c / 4], 1455, 255};
+}
+
+// Frame2: each column read from the top is a heading with the boxes of its
+// category under it, the boxes numbered on from column to column.
+struct Category {
+    int heading;  // -1: the column goes on with the category before
+    int boxes;
+};
+constexpr std::array<std::array<Category, 2>, 5> Columns{{
+    {{{0, 7}, {1, 6}}},
+    {{{2, 8}, {3, 4}}},
+    {{{4, 7}, {5, 5}}},
+    {{{6, 14}, {-1, 0}}},
+    {{{-1, 14}, {-1, 0}}},
+}};
+constexpr std::array ColumnLefts{120, 1980, 3780, 5580, 7380};
+constexpr int Slots = 15;
+
+Twips slotPlace(int column, int slot)
+{
+    return {ColumnLefts[column], 120 + 240 * slot, 1815, 255};
+}
+
+struct BottomPanel {
+    std::array<Twips, TechCount> boxes{};
+    std::array<Twips, 7> headings{};
+    std::vector<Twips> emptySlots;
+};
+
+BottomPanel bottomPanel()
+{
+    BottomPanel panel;
+    int box = 0;
+    for (int column = 0; column < int(Columns.size()); ++column) {
+        int slot = 0;
+        for (const Category& category : Columns[column]) {
+            if (category.heading >= 0)
+                panel.headings[category.heading] = slotPlace(column, slot++);
+            for (int n = 0; n < category.boxes; ++n)
+                panel.boxes[box++] = slotPlace(column, slot++);
+        }
+        // Less the 15-twip strips where the neighbours overlap it.
+        for (; slot < Slots; ++slot) {
+            const Twips empty = slotPlace(column, slot);
+            panel.emptySlots.push_back(
+                {empty.left + 15, empty.top + 15, empty.width - 30, empty.height - 30});
+        }
+    }
+    Q_ASSERT(box == TechCount);
+    return panel;
+}
+
+// ---- The fixture data ------------------------------------------------------------------
+
+// 65 invented item names of two syllables, all with upright strokes.
+QString techName(int t)
+{
+    static const QStringList first{u"Hal"_s, u"Mor"_s, u"Tel"_s, u"Bri"_s, u"Kel"_s};
+    static const QStringList second{u"dun"_s, u"lith"_s, u"mar"_s, u"vel"_s, u"ok"_s,
+                                    u"rin"_s, u"tal"_s,  u"bel"_s, u"hul"_s, u"dor"_s,
+                                    u"fen"_s, u"lok"_s,  u"gar"_s};
+    return first[t / second.size()] + second[t % second.size()];
+}
+
+const std::array<const char*, CivCount> CivNames{
+    "Orsk",   "Belmar", "Tiravel", "Kasmund", "Lothra", "Venhal", "Draskel", "Imbrel",
+    "Quorl",  "Sethun", "Yvarin",  "Holmek",  "Zandri", "Pellor", "Ruvak",   "Ulmbra",
+};
+
+QByteArray fixtureData()
+{
+    QStringList header;
+    for (int t = 0; t < TechCount; ++t)
+        header << techName(t);
+    QByteArray data = header.join(u',').toLatin1() + "\r\n";
+    for (int c = 0; c < CivCount; ++c) {
+        QStringList line{QString::fromLatin1(CivNames[c])};
+        for (int t = 0; t < TechCount; ++t)
+            line << ((t + c) % 3 == 0 ? u"1"_s : u"0"_s);
+        line << u"Hill forts;Swift boats"_s;
+        data += line.join(u',').toLatin1() + "\r\n";
+    }
+    return data;
+}
+
+// ---- Colours ----------------------------------------------------------------------------
+
+constexpr QRgb PaleYellow = 0xFFFFFFCC;
+constexpr QRgb DarkGreen = 0xFF004000;
+constexpr QRgb Olive = 0xFF808000;
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Black = 0xFF000000;
+
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                      std::abs(qBlue(a) - qBlue(b))});
+}
+
+bool isTexture(QRgb c)
+{
+    return distance(c, PaleYellow) <= 24;
+}
+
+} // namespace
+
+class MainWindowLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowPlace();
+    void bottomPanelIsDarkGreen();
+    void topPanelShowsTexture();
+    void headings();
+    void boxCaptions();
+    void civilizationButtons();
+    void abilitiesBoxIsEmpty();
+    void commandButtons();
+    void controlsSitAtTheirPlaces();
+    void closingEndsProgram();
+
+private:
+    // Pixels of the client area, in client coordinates.
+    QRgb pixel(QPoint p) const { return m_shot.pixel(m_client.topLeft() + p); }
+    int count(QRect area, const std::function<bool(QRgb)>& test) const;
+    QStringList strays(QRect area, QRgb colour) const;
+
+    std::unique_ptr<e2e::Install> m_install;
+    std::unique_ptr<e2e::Session> m_session;
+    WindowId m_window = 0;
+    QRect m_client;
+    QImage m_shot;
+    BottomPanel m_bottom = bottomPanel();
+    const QPoint m_frame2 = pixels(Frame2).topLeft();
+};
+
+int MainWindowLayout::count(QRect area, const std::function<bool(QRgb)>& test) const
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += test(pixel({x, y})) ? 1 : 0;
+    }
+    return n;
+}
+
+// The first few pixels of the area that are not the colour, for messages.
+QStringList MainWindowLayout::strays(QRect area, QRgb colour) const
+{
+    QStringList found;
+    for (int y = area.top(); y <= area.bottom() && found.size() < 5; ++y) {
+        for (int x = area.left(); x <= area.right() && found.size() < 5; ++x) {
+            if (pixel({x, y}) != colour)
+                found << u"(%1,%2) %3"_s.arg(x).arg(y).arg(e2e::hex(pixel({x, y})));
+        }
+    }
+    return found;
+}
+
+void MainWindowLayout::initTestCase()
+{
+    m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
+    QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+    QVERIFY2(m_install->writeFile(u"data.txt"_s, fixtureData()), qPrintable(m_install->error()));
+
+    m_session = std::make_unique<e2e::Session>();
+    QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->start(m_install->program(), m_install->dir()),
+             qPrintable(m_session->error()));
+    m_window = m_session->waitForWindow(u"Velmora Civs"_s);
+    QVERIFY2(m_window, qPrintable(m_session->error()));
+    m_client = m_session->geometry(m_window);
+    QVERIFY2(!m_client.isEmpty(), qPrintable(m_session->error()));
+    m_shot = m_session->settledScreenshot(m_client);
+    QVERIFY2(!m_shot.isNull(), qPrintable(m_session->error()));
+}
+
+void MainWindowLayout::windowPlace()
+{
+    QCOMPARE(m_client.size(), QSize(589, 399));
+
+    const auto hints = m_session->sizeHints(m_window);
+    QVERIFY2(hints, qPrintable(m_session->error()));
+    QCOMPARE(hints->minimum, QSize(589, 399));
+    QCOMPARE(hints->maximum, QSize(589, 399));
+
+    // Centred to the pixel, either way where the halves are uneven.
+    const QSize screen = m_session->screenSize();
+    QVERIFY2(std::abs(2 * m_client.x() + m_client.width() - screen.width()) <= 1,
+             qPrintable(u"left edge at %1"_s.arg(m_client.x())));
+    QVERIFY2(std::abs(2 * m_client.y() + m_client.height() - screen.height()) <= 1,
+             qPrintable(u"top edge at %1"_s.arg(m_client.y())));
+}
+
+void MainWindowLayout::bottomPanelIsDarkGreen()
+{
+    // Where no control reaches: the margins, the gap after column 1 and
+    // the slots left empty.
+    std::vector<Twips> bare{
+        {0, 0, 120, 3795},       // left margin
+        {0, 0, 8835, 120},       // above the first slot
+        {0, 3735, 8835, 60},     // below the last slot
+        {1935, 0, 45, 3795},     // between columns 1 and 2
+    };
+    bare.insert(bare.end(), m_bottom.emptySlots.begin(), m_bottom.emptySlots.end());
+    const QRect client = pixels(ClientArea);
+    for (const Twips& place : bare) {
+        const QRect area = pixels(place).translated(m_frame2).intersected(client);
+        const QStringList wrong = strays(area, DarkGreen);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"bare panel: "_s + wrong.join(u", "_s)));
+    }
+
+    // The boxes' own background, right of their captions.
+    QStringList failures;
+    for (int t = 0; t < TechCount; ++t) {
+        const QRect box = pixels(m_bottom.boxes[t]).translated(m_frame2).intersected(client);
+        const QRect beyondCaption(box.right() - 12, box.top() + 2, 10, box.height() - 4);
+        const QStringList wrong = strays(beyondCaption, DarkGreen);
+        if (!wrong.isEmpty())
+            failures << u"box %1: %2"_s.arg(t).arg(wrong.first());
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u"; "_s)));
+}
+
+void MainWindowLayout::topPanelShowsTexture()
+{
+    // Left of the logo and between the logo and the abilities box, above
+    // the civilization buttons.
+    const int logoRight = Picture2.left + Picture2.width;
+    const std::array<Twips, 2> bare{{
+        {0, 0, Picture2.left, 1185},
+        {logoRight, 0, Skills.left - logoRight, 1185},
+    }};
+    for (const Twips& place : bare) {
+        const QRect area = pixels(place);
+        QCOMPARE(count(area, isTexture), area.width() * area.height());
+        QHash<QRgb, int> shades;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++shades[pixel({x, y})];
+        }
+        // A pattern, not a plain fill in its place.
+        QVERIFY2(shades.size() > 8, qPrintable(u"%1 shades only"_s.arg(shades.size())));
+    }
+}
+
+void MainWindowLayout::headings()
+{
+    for (int k = 0; k < int(m_bottom.headings.size()); ++k) {
+        const QRect area = pixels(m_bottom.headings[k]).translated(m_frame2);
+        const int white = count(area, [](QRgb c) { return c == White; });
+        QVERIFY2(white >= 20, qPrintable(u"heading %1: %2 white pixels"_s.arg(k).arg(white)));
+    }
+    const int black = count(pixels(AbilitiesHeading), [](QRgb c) { return c == Black; });
+    QVERIFY2(black >= 20, qPrintable(u"abilities heading: %1 black pixels"_s.arg(black)));
+}
+
+void MainWindowLayout::boxCaptions()
+{
+    // Column 5 is cut off at the panel's edge; its captions start well inside.
+    const QRect client = pixels(ClientArea);
+    QStringList failures;
+    for (int t = 0; t < TechCount; ++t) {
+        const QRect box = pixels(m_bottom.boxes[t]).translated(m_frame2).intersected(client);
+        const int olive = count(box, [](QRgb c) { return c == Olive; });
+        if (olive < 10)
+            failures << u"box %1: %2 pixels #808000"_s.arg(t).arg(olive);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u"; "_s)));
+}
+
+void MainWindowLayout::civilizationButtons()
+{
+    // The right end of each button, past its caption and clear of the
+    // one-pixel overlap with its neighbours.
+    QStringList failures;
+    for (int c = 0; c < CivCount; ++c) {
+        const QRect button = pixels(civPlace(c));
+        const QRect beyondCaption(button.right() - 10, button.top() + 2, 8, button.height() - 4);
+        const QStringList wrong = strays(beyondCaption, PaleYellow);
+        if (!wrong.isEmpty())
+            failures << u"button %1: %2"_s.arg(c).arg(wrong.first());
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u"; "_s)));
+}
+
+void MainWindowLayout::abilitiesBoxIsEmpty()
+{
+    const QRect box = pixels(Skills);
+    const QRect inside = box.adjusted(2, 2, -2, -2);
+    const QStringList wrong = strays(inside, White);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u"inside: "_s + wrong.join(u", "_s)));
+
+    // Sunken: the top and left edges are dark, the bottom and right light.
+    auto meanLightness = [this](QRect edge) {
+        int sum = 0;
+        for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            for (int x = edge.left(); x <= edge.right(); ++x)
+                sum += QColor(pixel({x, y})).lightness();
+        }
+        return sum / (edge.width() * edge.height());
+    };
+    const int top = meanLightness({box.left(), box.top(), box.width() - 1, 1});
+    const int left = meanLightness({box.left(), box.top(), 1, box.height() - 1});
+    const int bottom = meanLightness({box.left() + 1, box.bottom(), box.width() - 1, 1});
+    const int right = meanLightness({box.right(), box.top() + 1, 1, box.height() - 1});
+    const QString edges = u"top %1, left %2, bottom %3, right %4"_s.arg(top).arg(left).arg(bottom).arg(right);
+    QVERIFY2(top < 200 && left < 200, qPrintable(edges));
+    QVERIFY2(bottom > top && right > left, qPrintable(edges));
+}
+
+void MainWindowLayout::commandButtons()
+{
+    for (const Twips& place : Commands) {
+        const QRect button = pixels(place);
+        // A grey face, unlike the yellow texture around it.
+        const QRgb face = pixel({button.left() + 4, button.center().y()});
+        QVERIFY2(std::abs(qRed(face) - qBlue(face)) < 16 && !isTexture(face),
+                 qPrintable(u"face at %1 is %2"_s.arg(button.left()).arg(e2e::hex(face))));
+        // And a dark caption on it.
+        const int ink = count(button.adjusted(6, 6, -6, -6),
+                              [](QRgb c) { return QColor(c).lightness() < 100; });
+        QVERIFY2(ink >= 10, qPrintable(u"caption at %1: %2 dark pixels"_s.arg(button.left()).arg(ink)));
+    }
+    // The texture shows in the gaps between the buttons.
+    for (int n = 0; n + 1 < int(Commands.size()); ++n) {
+        const int gapLeft = Commands[n].left + Commands[n].width;
+        const QRect gap = pixels({gapLeft, Commands[n].top, Commands[n + 1].left - gapLeft,
+                                  Commands[n].height});
+        QCOMPARE(count(gap, isTexture), gap.width() * gap.height());
+    }
+}
+
+void MainWindowLayout::controlsSitAtTheirPlaces()
+{
+    // The buttons and the abilities box draw their frames on the edges of
+    // their places, with the texture just outside.
+    std::vector<std::pair<QString, QRect>> framed{{u"abilities box"_s, pixels(Skills)}};
+    for (int n = 0; n < int(Commands.size()); ++n)
+        framed.emplace_back(u"command %1"_s.arg(n), pixels(Commands[n]));
+    for (const auto& [name, place] : framed) {
+        const QPoint centre = place.center();
+        const std::array<std::pair<QPoint, QPoint>, 4> edges{{
+            {{centre.x(), place.top()}, {0, -1}},
+            {{centre.x(), place.bottom()}, {0, 1}},
+            {{place.left(), centre.y()}, {-1, 0}},
+            {{place.right(), centre.y()}, {1, 0}},
+        }};
+        for (const auto& [edge, outward] : edges) {
+            const QRgb on = pixel(edge);
+            const QRgb beyond = pixel(edge + outward);
+            QVERIFY2(!isTexture(on) && isTexture(beyond),
+                     qPrintable(u"%1 at (%2,%3): %4 on the edge, %5 beyond"_s.arg(name)
+                                    .arg(edge.x())
+                                    .arg(edge.y())
+                                    .arg(e2e::hex(on), e2e::hex(beyond))));
+        }
+    }
+
+    // Boxes and civilization buttons show only their indicators against
+    // their background: each indicator sits at the same spot of its place,
+    // centred from top to bottom. The first column is left out, as a
+    // neighbour in front may cover it.
+    auto indicator = [this](QRect place, QRgb background) {
+        QRect found;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            for (int x = place.left() + 1; x < place.left() + 16; ++x) {
+                if (pixel({x, y}) != background)
+                    found |= QRect(x, y, 1, 1);
+            }
+        }
+        return found.translated(-place.topLeft());
+    };
+    auto check = [](const QString& kind, const std::vector<QRect>& spots, int height) {
+        QStringList failures;
+        for (int n = 0; n < int(spots.size()); ++n) {
+            const QRect spot = spots[n];
+            if (spot != spots.front() || std::abs(spot.top() + spot.bottom() - (height - 1)) > 1)
+                failures << u"%1 %2 at %3,%4 %5x%6"_s.arg(kind)
+                                .arg(n)
+                                .arg(spot.x())
+                                .arg(spot.y())
+                                .arg(spot.width())
+                                .arg(spot.height());
+        }
+        return failures.join(u"; "_s);
+    };
+    std::vector<QRect> boxes;
+    for (const Twips& place : m_bottom.boxes)
+        boxes.push_back(indicator(pixels(place).translated(m_frame2), DarkGreen));
+    const QString boxFailures = check(u"box"_s, boxes, 17);
+    QVERIFY2(boxFailures.isEmpty(), qPrintable(boxFailures));
+    std::vector<QRect> buttons;
+    for (int c = 0; c < CivCount; ++c)
+        buttons.push_back(indicator(pixels(civPlace(c)), PaleYellow));
+    const QString buttonFailures = check(u"button"_s, buttons, 17);
+    QVERIFY2(buttonFailures.isEmpty(), qPrintable(buttonFailures));
+}
+
+void MainWindowLayout::closingEndsProgram()
+{
+    QVERIFY2(m_session->close(m_window), qPrintable(m_session->error()));
+    const auto status = m_session->waitForExit();
+    QVERIFY2(status, qPrintable(m_session->error()));
+    QCOMPARE(*status, 0);
+    // The main window was the one window shown.
+    QCOMPARE(m_session->mappedWindows(), QList<WindowId>{m_window});
+}
+
+QTEST_GUILESS_MAIN(MainWindowLayout)
+#include "e2e_layout.moc"

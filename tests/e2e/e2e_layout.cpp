@@ -447,7 +447,7 @@ void MainWindowLayout::closingEndsProgram()
     QVERIFY2(m_session->close(m_window), qPrintable(m_session->error()));
     const auto status = m_session->waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
-    QCOMPARE(*status, 0);
+    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->programOutput())));
     // The main window was the one window shown.
     QCOMPARE(m_session->mappedWindows(), QList<WindowId>{m_window});
 }

@@ -101,7 +101,7 @@ void StartupStop::notFound()
     QVERIFY2(session.key(box, u"Return"_s), qPrintable(session.error()));
     const auto status = session.waitForExit();
     QVERIFY2(status, qPrintable(session.error()));
-    QCOMPARE(*status, 1);
+    QVERIFY2(*status == 1, qPrintable(u"status %1: %2"_s.arg(*status).arg(session.programOutput())));
     QCOMPARE(session.mappedWindows(), QList<WindowId>{box});
 }
 

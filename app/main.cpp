@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"),
                         QString::fromLocal8Bit(stop.what()), QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain OK, like the message itself
         box.exec();
         return 1;
     }

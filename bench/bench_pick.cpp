@@ -1,0 +1,176 @@
+// Picking a civilization in the real window, from the click to the repainted
+// window, against the floor: setting 65 plain check boxes and a label in a
+// bare widget of the same size, with the same repaint. Offscreen, one process.
+#include "civdata.h"
+#include "controls.h"
+#include "frmMain.h"
+#include "look.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using civdata::CivCount;
+using civdata::TechCount;
+
+namespace {
+
+constexpr int Warmup = 20;
+constexpr int Rounds = 401;
+constexpr double Target = 1.5;
+
+// 65 boxes in five columns of 13 and the abilities label, about where the
+// window has them. They fill their own background, as the window's controls
+// do, so a changed box repaints alone: the cheapest repaint Qt offers.
+class BareWindow : public QWidget {
+public:
+    explicit BareWindow(const civdata::CivTable& table)
+    {
+        setFixedSize(589, 399);
+        // The window's font, so both draw the same glyphs the same way.
+        setFont(look::windowFont());
+        for (int t = 0; t < TechCount; ++t) {
+            boxes[t] = new QCheckBox(QString::fromStdString(table.TechNames[t]), this);
+            boxes[t]->setGeometry(8 + 120 * (t / 13), 154 + 16 * (t % 13), 121, 17);
+            boxes[t]->setAutoFillBackground(true);
+        }
+        label = new QLabel(this);
+        label->setGeometry(400, 24, 185, 83);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setAutoFillBackground(true);
+    }
+    std::array<QCheckBox*, TechCount> boxes{};
+    QLabel* label = nullptr;
+};
+
+// Counts the paint events while it lives.
+struct PaintCount : QObject {
+    PaintCount() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        n += event->type() == QEvent::Paint;
+        return false;
+    }
+    int n = 0;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template<typename Work>
+double microseconds(Work work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    look::applyApplicationLook(app);
+
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QFile::copy(QStringLiteral(VELMORA_SAMPLE_DATA), dir.filePath(QStringLiteral("data.txt")))) {
+        std::fprintf(stderr, "bench-pick: cannot copy the sample data.txt\n");
+        return 1;
+    }
+    const fs::path folder = dir.path().toStdString();
+    const civdata::CivTable table = civdata::LoadCivTable(folder);
+
+    // The two civilizations whose boxes differ the most, so every pick changes many boxes.
+    int a = 0, b = 1, most = -1;
+    for (int i = 0; i < CivCount; ++i) {
+        for (int j = i + 1; j < CivCount; ++j) {
+            int differ = 0;
+            for (int t = 0; t < TechCount; ++t)
+                differ += civdata::TechShown(table, i, t) != civdata::TechShown(table, j, t);
+            if (differ > most)
+                a = i, b = j, most = differ;
+        }
+    }
+    if (most <= 0) {
+        std::fprintf(stderr, "bench-pick: no two civilizations of the sample differ\n");
+        return 1;
+    }
+
+    frmMain window(folder);
+    BareWindow bare(table);
+    window.show();
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&bare)) {
+        std::fprintf(stderr, "bench-pick: the windows were not exposed\n");
+        return 1;
+    }
+
+    // The repaint is the one the event loop would do next: every widget that
+    // asked for it. (repaint() of the window paints nothing, its area being
+    // covered by opaque panels.)
+    auto pick = [&](int civ) {
+        ui::OptionButton* button = window.optCiv[civ];
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QCoreApplication::sendPostedEvents();
+    };
+    auto set = [&](int civ) {
+        for (int t = 0; t < TechCount; ++t)
+            bare.boxes[t]->setChecked(civdata::TechShown(table, civ, t));
+        QString skills = QString::fromStdString(civdata::SkillsText(table, civ));
+        skills.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        bare.label->setText(skills);
+        QCoreApplication::sendPostedEvents();
+    };
+
+    {
+        pick(a);
+        set(a);
+        const PaintCount paints;
+        pick(b);
+        const int windowPaints = paints.n;
+        set(b);
+        if (windowPaints == 0 || paints.n == windowPaints) {
+            std::fprintf(stderr, "bench-pick: a pick repainted nothing\n");
+            return 1;
+        }
+    }
+
+    std::vector<double> program, floor;
+    for (int round = 0; round < Warmup + Rounds; ++round) {
+        const int civ = round % 2 ? a : b;
+        const double p = microseconds([&] { pick(civ); });
+        const double f = microseconds([&] { set(civ); });
+        // The click must have done the whole pick, or the figure means nothing.
+        if (!window.optCiv[civ]->isChecked() || window.lblSkills->text().isEmpty()) {
+            std::fprintf(stderr, "bench-pick: the click did not pick civilization %d\n", civ);
+            return 1;
+        }
+        if (round >= Warmup) {
+            program.push_back(p);
+            floor.push_back(f);
+        }
+    }
+
+    const double pm = median(program), fm = median(floor);
+    std::printf("pick civilizations %d and %d in turn (%d boxes change), median of %d each:\n", a, b, most, Rounds);
+    std::printf("  bare widget %.0f us, window %.0f us\n", fm, pm);
+    std::printf("pick window/bare = %.2f (target <= %.1f) %s\n", pm / fm, Target, pm / fm <= Target ? "met" : "MISSED");
+    return 0;
+}

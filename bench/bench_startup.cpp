@@ -1,0 +1,287 @@
+// Start-up of the program against an empty Qt window of the same size, as
+// whole processes on a private Xvfb: from fork to the moment the expected
+// pixels are on the screen, watched from outside over X; then the peak
+// memory of the same run, from wait4 once the child is killed.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int Runs = 11;               // timed runs of each program
+constexpr double TimeTarget = 1.25;    // program / baseline
+constexpr double MemoryTarget = 8.0;   // MiB over the baseline
+constexpr auto Patience = std::chrono::seconds(20);
+constexpr auto PollInterval = std::chrono::microseconds(500);
+
+[[noreturn]] void die(const std::string& why)
+{
+    std::fprintf(stderr, "bench-startup: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// A pixel that must show a colour before the window counts as painted.
+struct Probe {
+    int x, y;
+    std::uint32_t rgb;
+};
+
+struct Subject {
+    const char* name;
+    fs::path program;
+    std::vector<Probe> probes;
+    std::vector<double> ms;
+    std::vector<double> mib;
+};
+
+struct Run {
+    double ms;
+    double peakMiB;
+};
+
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            die("pipe");
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-dpi", "96",
+                   "-nolisten", "tcp", "-noreset", "-br", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        const auto deadline = Clock::now() + Patience;
+        while (number.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            char buffer[16];
+            ssize_t got = 0;
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0
+                || (got = read(fds[0], buffer, sizeof buffer)) <= 0)
+                die("Xvfb did not come up (is the xvfb package installed?)");
+            number.append(buffer, std::size_t(got));
+        }
+        close(fds[0]);
+        m_display = ":" + number.substr(0, number.find('\n'));
+
+        m_xcb = xcb_connect(m_display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_xcb))
+            die("cannot connect to Xvfb on " + m_display);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_xcb, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_xcb);
+    }
+
+    ~XServer()
+    {
+        xcb_disconnect(m_xcb);
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+    const std::string& display() const { return m_display; }
+
+    // Forgets every event so far, so the next map is the next program's.
+    void drain()
+    {
+        free(xcb_get_input_focus_reply(m_xcb, xcb_get_input_focus(m_xcb), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_xcb))
+            free(event);
+    }
+
+    // The next top-level window mapped, or 0 when none comes in time or the child ends.
+    xcb_window_t waitForMap(pid_t child, Clock::time_point deadline)
+    {
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_xcb)) {
+                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                const xcb_window_t window = mapped && !map->override_redirect ? map->window : 0;
+                free(event);
+                if (window)
+                    return window;
+            }
+            if (xcb_connection_has_error(m_xcb))
+                die("lost the X server");
+            if (Clock::now() > deadline || waitpid(child, nullptr, WNOHANG) == child)
+                return 0;
+            pollfd p{xcb_get_file_descriptor(m_xcb), POLLIN, 0};
+            poll(&p, 1, 1);
+        }
+    }
+
+    // Whether every probe of the window shows its colour now.
+    bool shows(xcb_window_t window, const std::vector<Probe>& probes)
+    {
+        std::vector<xcb_get_image_cookie_t> cookies;
+        for (const Probe& probe : probes)
+            cookies.push_back(xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(probe.x),
+                                            std::int16_t(probe.y), 1, 1, ~0u));
+        bool all = true;
+        for (std::size_t n = 0; n < probes.size(); ++n) {
+            xcb_generic_error_t* error = nullptr;
+            xcb_get_image_reply_t* image = xcb_get_image_reply(m_xcb, cookies[n], &error);
+            free(error);
+            // 24-bit depth comes as 32-bit pixels, blue first.
+            if (!image || xcb_get_image_data_length(image) < 4) {
+                all = false;
+            } else {
+                const std::uint8_t* px = xcb_get_image_data(image);
+                const std::uint32_t rgb = std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0];
+                all = all && rgb == probes[n].rgb;
+            }
+            free(image);
+        }
+        return all;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    xcb_connection_t* m_xcb = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+struct ScratchHome {
+    ScratchHome()
+    {
+        std::string pattern = (fs::temp_directory_path() / "bench-startup-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            die("mkdtemp");
+        path = pattern;
+    }
+    ~ScratchHome() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// One whole start: fork, exec, first map, the probes showing their colours, kill.
+Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
+{
+    x.drain();
+    // The same plain environment for both: only what finds the display.
+    const std::vector<std::string> env{
+        "PATH=/usr/bin:/bin", "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
+        "LANG=C.UTF-8", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
+    };
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const std::string program = subject.program.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        die("fork");
+    const Clock::time_point deadline = start + Patience;
+    const xcb_window_t window = x.waitForMap(pid, deadline);
+    bool painted = false;
+    Clock::time_point seen;
+    while (window && Clock::now() < deadline) {
+        if (x.shows(window, subject.probes)) {
+            seen = Clock::now();
+            painted = true;
+            break;
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!painted)
+        die(std::string(subject.name) + (window ? ": the window never showed the expected pixels"
+                                                : ": no window was mapped (did the program start?)"));
+    return {std::chrono::duration<double, std::milli>(seen - start).count(), double(usage.ru_maxrss) / 1024.0};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main()
+{
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    constexpr std::uint32_t BottomPanel = 0x004000, SkillsBox = 0xFFFFFF;
+    // The program: an empty slot of the bottom panel and the inside of the
+    // abilities box, so both panels have been drawn. The baseline: its fill
+    // at the same two places.
+    Subject program{"program", bin / "velmora-civs", {{580, 392, BottomPanel}, {490, 60, SkillsBox}}, {}, {}};
+    Subject baseline{"baseline", bin / "baseline-window", {{580, 392, BottomPanel}, {490, 60, BottomPanel}}, {}, {}};
+    if (!fs::exists(bin / "data.txt"))
+        die("no data.txt beside " + program.program.string());
+
+    XServer x;
+    const ScratchHome home;
+    // One start each first, so font and shader caches are warm for both.
+    startOnce(x, program, home.path);
+    startOnce(x, baseline, home.path);
+    for (int n = 0; n < Runs; ++n) {
+        // Alternate who goes first, so a drift of the machine hits both alike.
+        Subject* order[2] = {&program, &baseline};
+        if (n % 2)
+            std::swap(order[0], order[1]);
+        for (Subject* s : order) {
+            const Run run = startOnce(x, *s, home.path);
+            s->ms.push_back(run.ms);
+            s->mib.push_back(run.peakMiB);
+        }
+    }
+
+    const double programMs = median(program.ms), baselineMs = median(baseline.ms);
+    const double programMiB = median(program.mib), baselineMiB = median(baseline.mib);
+    const double ratio = programMs / baselineMs, extra = programMiB - baselineMiB;
+    std::printf("start-up to first paint, median of %d runs each (Xvfb %s):\n", Runs, x.display().c_str());
+    std::printf("  baseline %.1f ms (min %.1f), program %.1f ms (min %.1f)\n", baselineMs,
+                *std::min_element(baseline.ms.begin(), baseline.ms.end()), programMs,
+                *std::min_element(program.ms.begin(), program.ms.end()));
+    std::printf("start-up program/baseline = %.2f (target <= %.2f) %s\n", ratio, TimeTarget,
+                ratio <= TimeTarget ? "met" : "MISSED");
+    std::printf("peak memory (ru_maxrss), median: baseline %.1f MiB, program %.1f MiB\n", baselineMiB, programMiB);
+    std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
+                extra <= MemoryTarget ? "met" : "MISSED");
+    return 0;
+}

@@ -170,7 +170,7 @@ frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
-    Picture1 = new ui::PicturePanel(look::texture(), this);
+    Picture1 = new ui::PicturePanel(look::texture(toPixels(Picture1Place).size()), this);
     Picture1->setGeometry(toPixels(Picture1Place));
     Picture1->setBackgroundRole(QPalette::Window);
     setColour(Picture1, QPalette::Window, look::TopPanel);
@@ -230,6 +230,12 @@ void frmMain::createControls()
         optCiv[c] = button;
     }
 
+    // One palette for all boxes, set once each: a palette change reaches
+    // every widget through an event, so two colours cost two rounds.
+    QPalette boxPalette = Frame2->palette();
+    boxPalette.setColor(QPalette::Window, look::BottomPanel);
+    boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
+
     // Boxes fill each column top-down, skipping the heading slots.
     int t = 0;
     for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
@@ -242,8 +248,7 @@ void frmMain::createControls()
             auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
             box->setAutoFillBackground(true);
             box->setBackgroundRole(QPalette::Window);
-            setColour(box, QPalette::Window, look::BottomPanel);
-            setColour(box, QPalette::WindowText, look::UncheckedText);
+            box->setPalette(boxPalette);
             chkStat[t++] = box;
         }
     }

@@ -1,6 +1,8 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -22,13 +24,34 @@ void applyApplicationLook(QApplication& app)
     app.setWindowIcon(windowIcon());
 }
 
+namespace {
+
+// The first of these faces that is installed, looked up once. A font that
+// names only a face that exists spares the font system a search for each
+// missing one, with its fallback lists, for every size and weight.
+QStringList installedFirst(std::initializer_list<const char*> faces)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char* face : faces) {
+        const QString name = QString::fromLatin1(face);
+        if (installed.contains(name))
+            return {name};
+    }
+    QStringList all;
+    for (const char* face : faces)
+        all << QString::fromLatin1(face);
+    return all;
+}
+
+} // namespace
+
 QFont sansFont(qreal points, bool bold)
 {
     // The classic 8-bit dialog face where it exists, else its closest kin.
+    static const QStringList families =
+        installedFirst({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     // Solid glyphs in the exact palette colour, as the classic face draws them.
     font.setStyleStrategy(QFont::NoAntialias);
@@ -39,9 +62,9 @@ QFont sansFont(qreal points, bool bold)
 
 QFont arialFont(qreal points)
 {
+    static const QStringList families = installedFirst({"Arial", "Liberation Sans", "DejaVu Sans"});
     QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setPointSizeF(points);
@@ -58,9 +81,12 @@ QIcon windowIcon()
     return icon;
 }
 
-QPixmap texture()
+QPixmap texture(QSize shown)
 {
-    return QPixmap(QStringLiteral(":/images/texture.jpg"));
+    // Drawn unscaled from its top-left corner, so the rest is never decoded.
+    QImageReader reader(QStringLiteral(":/images/texture.jpg"));
+    reader.setClipRect(QRect(QPoint(), shown) & QRect(QPoint(), reader.size()));
+    return QPixmap::fromImage(reader.read());
 }
 
 QPixmap logo()

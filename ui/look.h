@@ -48,7 +48,7 @@ QFont sansFont(qreal points, bool bold);
 QFont arialFont(qreal points);
 
 QIcon windowIcon();
-QPixmap texture();
+QPixmap texture(QSize shown);  // the part a panel of that size shows
 QPixmap logo();
 
 } // namespace look

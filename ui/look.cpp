@@ -19,8 +19,9 @@ namespace look {
 void applyApplicationLook(QApplication& app)
 {
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    // Fusion draws every palette role as set; the colours by role stay the
+    // desktop's own, so the scheme's button face and text carry through.
     app.setStyle(fusion);
-    app.setPalette(fusion->standardPalette());
     app.setWindowIcon(windowIcon());
 }
 

@@ -38,7 +38,7 @@ inline const QColor HeadingText{0xFF, 0xFF, 0xFF};
 inline const QColor CivText{0x00, 0x00, 0x00};
 inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
 
-// Fusion everywhere, with its own palette, so colours read the same on every desktop.
+// Fusion everywhere, so the colours set by palette look the same on every desktop.
 void applyApplicationLook(QApplication& app);
 
 QFont windowFont();   // 8.25 pt regular

@@ -36,6 +36,7 @@ private slots:
     void boxGrid();
     void colours();
     void rendering();
+    void schemeTextColour();
     void fonts();
     void stacking_data();
     void stacking();
@@ -133,7 +134,7 @@ void TestLayout::boxGrid()
 
 void TestLayout::colours()
 {
-    const QPalette standard = QApplication::style()->standardPalette();
+    const QPalette standard = QApplication::palette();
     for (auto* box : w().chkStat) {
         QCOMPARE(background(box), QColor(0x004000));
         QCOMPARE(textColour(box), QColor(0x808000));
@@ -200,6 +201,26 @@ void TestLayout::rendering()
         const QRect caption = QRect(box->mapTo(&w(), QPoint(16, 0)), QSize(60, 16)) & w().rect();
         QVERIFY2(hasPixel(shot, caption, QColor(0x808000)), qPrintable(box->text()));
     }
+}
+
+void TestLayout::schemeTextColour()
+{
+    // A scheme whose text is not black reaches the first civilization only.
+    const QPalette before = QApplication::palette();
+    QPalette scheme = before;
+    scheme.setColor(QPalette::WindowText, QColor(0x2040A0));
+    QApplication::setPalette(scheme);
+    QColor first, second, box;
+    {
+        Window fresh;
+        first = textColour(fresh.w->optCiv[0]);
+        second = textColour(fresh.w->optCiv[1]);
+        box = textColour(fresh.w->chkStat[0]);
+    }
+    QApplication::setPalette(before);
+    QCOMPARE(first, QColor(0x2040A0));
+    QCOMPARE(second, QColor(Qt::black));
+    QCOMPARE(box, QColor(0x808000));
 }
 
 void TestLayout::fonts()

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int Runs = 11;               // timed runs of each program
+constexpr int Runs = 21;               // timed runs of each program
 constexpr double TimeTarget = 1.25;    // program / baseline
 constexpr double MemoryTarget = 8.0;   // MiB over the baseline
 constexpr auto Patience = std::chrono::seconds(20);

@@ -49,6 +49,7 @@ struct Probe {
 struct Subject {
     const char* name;
     fs::path program;
+    const char* argument;  // or nullptr
     std::vector<Probe> probes;
     std::vector<double> ms;
     std::vector<double> mib;
@@ -200,7 +201,7 @@ Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     const std::string program = subject.program.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(subject.argument), nullptr};
 
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -249,21 +250,22 @@ int main()
     // The program: an empty slot of the bottom panel and the inside of the
     // abilities box, so both panels have been drawn. The baseline: its fill
     // at the same two places.
-    Subject program{"program", bin / "velmora-civs", {{580, 392, BottomPanel}, {490, 60, SkillsBox}}, {}, {}};
-    Subject baseline{"baseline", bin / "baseline-window", {{580, 392, BottomPanel}, {490, 60, BottomPanel}}, {}, {}};
+    const std::vector<Probe> fill{{580, 392, BottomPanel}, {490, 60, BottomPanel}};
+    Subject program{"program", bin / "velmora-civs", nullptr, {{580, 392, BottomPanel}, {490, 60, SkillsBox}}, {}, {}};
+    Subject baseline{"baseline", bin / "baseline-window", nullptr, fill, {}, {}};
+    Subject label{"baseline with a label", bin / "baseline-window", "label", fill, {}, {}};
     if (!fs::exists(bin / "data.txt"))
         die("no data.txt beside " + program.program.string());
 
     XServer x;
     const ScratchHome home;
-    // One start each first, so font and shader caches are warm for both.
-    startOnce(x, program, home.path);
-    startOnce(x, baseline, home.path);
+    // One start each first, so the font caches in the scratch home are warm for all.
+    for (Subject* s : {&program, &baseline, &label})
+        startOnce(x, *s, home.path);
     for (int n = 0; n < Runs; ++n) {
-        // Alternate who goes first, so a drift of the machine hits both alike.
-        Subject* order[2] = {&program, &baseline};
-        if (n % 2)
-            std::swap(order[0], order[1]);
+        // Turn the order round each time, so a drift of the machine hits all alike.
+        std::vector<Subject*> order{&program, &baseline, &label};
+        std::rotate(order.begin(), order.begin() + n % 3, order.end());
         for (Subject* s : order) {
             const Run run = startOnce(x, *s, home.path);
             s->ms.push_back(run.ms);
@@ -280,6 +282,9 @@ int main()
                 *std::min_element(program.ms.begin(), program.ms.end()));
     std::printf("start-up program/baseline = %.2f (target <= %.2f) %s\n", ratio, TimeTarget,
                 ratio <= TimeTarget ? "met" : "MISSED");
+    // Not a target: how much of the budget the first text of any window takes.
+    std::printf("  for scale: the baseline with one text label %.1f ms, %.2f of the baseline\n", median(label.ms),
+                median(label.ms) / baselineMs);
     std::printf("peak memory (ru_maxrss), median: baseline %.1f MiB, program %.1f MiB\n", baselineMiB, programMiB);
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
                 extra <= MemoryTarget ? "met" : "MISSED");

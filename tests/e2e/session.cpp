@@ -327,6 +327,43 @@ QList<WindowId> Session::mappedWindows()
     return m_mapped;
 }
 
+WindowId Session::waitForNewWindow(const QList<WindowId>& known, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        for (WindowId window : mappedWindows()) {
+            if (!known.contains(window))
+                return window;
+        }
+        if (!isRunning()) {
+            fail(u"the program ended before a new window appeared: "_s + programOutput());
+            return 0;
+        }
+        if (deadline.hasExpired()) {
+            fail(u"no new window appeared within %1 ms"_s.arg(ms));
+            return 0;
+        }
+        QThread::msleep(PollInterval);
+    }
+}
+
+bool Session::waitForViewable(WindowId window, bool viewable, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        const auto out = tool(u"xwininfo"_s, {u"-id"_s, QString::number(window)});
+        if (!out)
+            return false;
+        if (out->contains("Map State: IsViewable") == viewable)
+            return true;
+        if (deadline.hasExpired())
+            return fail(u"window %1 is %2 still after %3 ms"_s.arg(window)
+                            .arg(viewable ? u"not viewable"_s : u"viewable"_s)
+                            .arg(ms));
+        QThread::msleep(PollInterval);
+    }
+}
+
 QString Session::windowName(WindowId window)
 {
     const auto out = tool(u"xdotool"_s, {u"getwindowname"_s, QString::number(window)});
@@ -362,14 +399,43 @@ std::optional<SizeHints> Session::sizeHints(WindowId window)
                      sizeField(*out, u"maximum size"_s).value_or(QSize())};
 }
 
+std::optional<QString> Session::property(WindowId window, const QString& name)
+{
+    const auto out = tool(u"xprop"_s, {u"-id"_s, QString::number(window), name});
+    if (!out)
+        return std::nullopt;
+    // "NAME(TYPE) = value", or "NAME:  not found." when the window lacks it.
+    const QString text = QString::fromUtf8(*out);
+    const qsizetype equals = text.indexOf(u" ="_s);
+    return equals < 0 ? QString() : text.mid(equals + 2).trimmed();
+}
+
 // ---- Session: input ---------------------------------------------------------------------
+
+QStringList Session::moveArgs(WindowId window, QPoint to)
+{
+    // mousemove --sync waits for a motion, and when the pointer is there
+    // already none comes: xdotool would stall for seconds.
+    if (m_xcb) {
+        XcbReply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(m_xcb, xcb_query_pointer(m_xcb, window), nullptr));
+        if (pointer && pointer->same_screen && QPoint(pointer->win_x, pointer->win_y) == to)
+            return {};
+    }
+    return {u"mousemove"_s, u"--sync"_s, u"--window"_s, QString::number(window),
+            QString::number(to.x()), QString::number(to.y())};
+}
 
 bool Session::click(WindowId window, QPoint at, int button)
 {
-    return tool(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, u"--window"_s, QString::number(window),
-                               QString::number(at.x()), QString::number(at.y()), u"click"_s,
-                               QString::number(button)})
+    return tool(u"xdotool"_s, moveArgs(window, at) + QStringList{u"click"_s, QString::number(button)})
         .has_value();
+}
+
+bool Session::moveMouse(WindowId window, QPoint to)
+{
+    const QStringList move = moveArgs(window, to);
+    return move.isEmpty() || tool(u"xdotool"_s, move).has_value();
 }
 
 bool Session::key(WindowId window, const QString& keys)
@@ -443,6 +509,26 @@ QImage Session::settledScreenshot(QRect area, int ms)
         }
         previous = part;
         QThread::msleep(100);
+    }
+}
+
+QString Session::waitForLook(QRect area, const Check& check, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QImage previous;
+    for (;;) {
+        const QImage shot = screenshot();
+        if (shot.isNull())
+            return m_error;
+        const QImage part = shot.copy(area);
+        const bool settled = part == previous;
+        const QString wrong = check(shot);
+        if (settled && wrong.isEmpty())
+            return {};
+        if (deadline.hasExpired())
+            return wrong.isEmpty() ? u"the area did not settle within %1 ms"_s.arg(ms) : wrong;
+        previous = part;
+        QThread::msleep(PollInterval);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 struct xcb_connection_t;
@@ -75,13 +76,21 @@ public:
     // Every top-level window that was mapped since the server started,
     // in order, whether or not it is still there.
     QList<WindowId> mappedWindows();
+    // The first top-level window mapped that is not among known; 0 on timeout.
+    WindowId waitForNewWindow(const QList<WindowId>& known, int ms = Patience);
+    // Waits until the window is viewable, or until it is not.
+    bool waitForViewable(WindowId window, bool viewable, int ms = Patience);
     QString windowName(WindowId window);
     // The client area in screen pixels; empty if the window is gone.
     QRect geometry(WindowId window);
     std::optional<SizeHints> sizeHints(WindowId window);
+    // A property's value as xprop prints it ("\"Velmora Civs\"", "_NET_WM_STATE_MODAL,
+    // ..."); empty when the window does not have it.
+    std::optional<QString> property(WindowId window, const QString& name);
 
     // Positions are logical pixels from the window's top-left corner.
     bool click(WindowId window, QPoint at, int button = 1);
+    bool moveMouse(WindowId window, QPoint to);
     // Gives the window the focus, then presses keys as xdotool names them
     // ("Return", "alt+m", "Tab").
     bool key(WindowId window, const QString& keys);
@@ -91,6 +100,11 @@ public:
     QImage screenshot();
     // A screenshot taken once the area looks the same in two shots in a row.
     QImage settledScreenshot(QRect area, int ms = Patience);
+    // Takes screenshots until check finds nothing wrong with one in which the
+    // area has settled. Gives what check found wrong with the last one, and
+    // so the empty text once all is well.
+    using Check = std::function<QString(const QImage& screenshot)>;
+    QString waitForLook(QRect area, const Check& check, int ms = Patience);
 
 private:
     struct ToolRun {
@@ -103,6 +117,8 @@ private:
     // The same, for a tool that must succeed.
     std::optional<QByteArray> tool(const QString& program, const QStringList& args);
     bool fail(const QString& why);
+    // The xdotool words that bring the pointer there; none if it is there.
+    QStringList moveArgs(WindowId window, QPoint to);
 
     QSize m_screen;
     QString m_display;

@@ -1,0 +1,315 @@
+// The About box of the real program: how it shows, what hides it, that the
+// main window takes no input meanwhile, and that it never keeps the program
+// alive. Places are in twips, 15 to a logical pixel, from the top-left
+// corner of the window's client area.
+#include "session.h"
+
+#include <QTest>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+using e2e::WindowId;
+
+namespace {
+
+struct Twips {
+    int left, top, width, height;
+};
+
+QRect pixels(Twips t)
+{
+    return {t.left / 15, t.top / 15, t.width / 15, t.height / 15};
+}
+
+// The main window.
+constexpr Twips AboutButton{7875, 1665, 900, 375};
+constexpr Twips FirstCiv{165, 1185, 1455, 255};
+constexpr Twips FirstBox{120, 2190 + 360, 1815, 255};
+// Bare texture, where the pointer lights nothing up.
+constexpr QPoint Parking{10, 10};
+
+// The box.
+constexpr QSize BoxSize{283, 176};
+constexpr Twips Ok{2835, 2175, 1320, 375};
+constexpr Twips Titles{0, 0, 4230, 765};
+constexpr Twips WrittenBy{225, 960, 1350, 225};
+// The separator runs from x 240 to x 4005 at y 855, two pixels thick.
+constexpr int LineTop = 855 / 15, LineLeft = 240 / 15, LineRight = 4005 / 15 - 1;
+// Where no control reaches.
+constexpr std::array<Twips, 3> Bare{{
+    {3480, 960, 765, 1140},  // right of the credits, above OK
+    {0, 960, 210, 1290},     // left of the credits
+    {0, 2565, 4245, 75},     // under OK and the version
+}};
+
+constexpr QRgb Background = 0xFF804040;
+constexpr QRgb Separator = 0xFFFFC080;
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Teal = 0xFF008080;
+
+QByteArray fixtureData()
+{
+    QStringList header;
+    for (int t = 0; t < 65; ++t)
+        header << u"Rell%1"_s.arg(t);
+    QByteArray data = header.join(u',').toLatin1() + "\r\n";
+    data += "Ostmark,";
+    for (int t = 0; t < 65; ++t)
+        data += t % 2 ? "0," : "1,";
+    return data + "Moor roads;Bell towers\r\n";
+}
+
+// Where two pictures of one size differ, for messages; empty if nowhere.
+QString difference(const QImage& a, const QImage& b)
+{
+    QRect changed;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                changed |= QRect(x, y, 1, 1);
+                ++n;
+            }
+        }
+    }
+    return n == 0 ? QString()
+                  : u"%1 pixels changed within %2,%3 %4x%5"_s.arg(n).arg(changed.x()).arg(
+                        changed.y()).arg(changed.width()).arg(changed.height());
+}
+
+enum class Open { Click, AltA };
+enum class Dismiss { Escape, Enter, Space, ClickOk, AltO };
+
+} // namespace
+
+class AboutBox : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void looks();
+    void showsAndHides_data();
+    void showsAndHides();
+    void mainWindowTakesNoInputWhileShown();
+    void closingMainWindowEndsProgram();
+
+private:
+    // Shows the box and waits until it is up; its client area.
+    QRect open(Open how);
+    bool dismiss(Dismiss how);
+    QImage mainWindowShot();
+
+    std::unique_ptr<e2e::Install> m_install;
+    std::unique_ptr<e2e::Session> m_session;
+    WindowId m_main = 0;
+    WindowId m_box = 0;
+    QRect m_client;
+    QRect m_firstPlace;
+};
+
+QRect AboutBox::open(Open how)
+{
+    const QList<WindowId> before = m_session->mappedWindows();
+    const bool sent = how == Open::Click ? m_session->click(m_main, pixels(AboutButton).center())
+                                         : m_session->key(m_main, u"alt+a"_s);
+    if (!sent)
+        return {};
+    if (!m_box) {
+        m_box = m_session->waitForNewWindow(before);
+        if (!m_box)
+            return {};
+    }
+    if (!m_session->waitForViewable(m_box, true))
+        return {};
+    return m_session->geometry(m_box);
+}
+
+bool AboutBox::dismiss(Dismiss how)
+{
+    switch (how) {
+    case Dismiss::Escape: return m_session->key(m_box, u"Escape"_s);
+    case Dismiss::Enter: return m_session->key(m_box, u"Return"_s);
+    case Dismiss::Space: return m_session->key(m_box, u"space"_s);
+    case Dismiss::AltO: return m_session->key(m_box, u"alt+o"_s);
+    case Dismiss::ClickOk: return m_session->click(m_box, pixels(Ok).center());
+    }
+    return false;
+}
+
+QImage AboutBox::mainWindowShot()
+{
+    const QImage shot = m_session->settledScreenshot(m_client);
+    return shot.isNull() ? shot : shot.copy(m_client);
+}
+
+void AboutBox::initTestCase()
+{
+    m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
+    QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+    QVERIFY2(m_install->writeFile(u"data.txt"_s, fixtureData()), qPrintable(m_install->error()));
+
+    // A screen unlike the usual sizes, so that only true centring lands right.
+    m_session = std::make_unique<e2e::Session>(QSize(1152, 870));
+    QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->start(m_install->program(), m_install->dir()),
+             qPrintable(m_session->error()));
+    m_main = m_session->waitForWindow(u"Velmora Civs"_s);
+    QVERIFY2(m_main, qPrintable(m_session->error()));
+    m_client = m_session->geometry(m_main);
+    QVERIFY2(!m_client.isEmpty(), qPrintable(m_session->error()));
+    QVERIFY2(!mainWindowShot().isNull(), qPrintable(m_session->error()));
+}
+
+void AboutBox::looks()
+{
+    const QRect place = open(Open::Click);
+    QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
+    m_firstPlace = place;
+
+    QCOMPARE(place.size(), BoxSize);
+    const QSize screen = m_session->screenSize();
+    QVERIFY2(std::abs(2 * place.x() + place.width() - screen.width()) <= 1,
+             qPrintable(u"left edge at %1"_s.arg(place.x())));
+    QVERIFY2(std::abs(2 * place.y() + place.height() - screen.height()) <= 1,
+             qPrintable(u"top edge at %1"_s.arg(place.y())));
+
+    // No title, no task-bar or pager entry.
+    for (const QString& name : {u"WM_NAME"_s, u"_NET_WM_NAME"_s}) {
+        const auto title = m_session->property(m_box, name);
+        QVERIFY2(title, qPrintable(m_session->error()));
+        QVERIFY2(title->isEmpty() || *title == u"\"\""_s, qPrintable(name + u" is "_s + *title));
+    }
+    const auto state = m_session->property(m_box, u"_NET_WM_STATE"_s);
+    QVERIFY2(state, qPrintable(m_session->error()));
+    const QStringList states = state->split(u", "_s);
+    QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(*state));
+    QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_PAGER"_s), qPrintable(*state));
+
+    const QImage shot = m_session->settledScreenshot(place);
+    QVERIFY2(!shot.isNull(), qPrintable(m_session->error()));
+    const QImage box = shot.copy(place);
+    auto strays = [&box](QRect area, auto isWrong) {
+        QStringList found;
+        for (int y = area.top(); y <= area.bottom() && found.size() < 5; ++y) {
+            for (int x = area.left(); x <= area.right() && found.size() < 5; ++x) {
+                if (isWrong(box.pixel(x, y)))
+                    found << u"(%1,%2) %3"_s.arg(x).arg(y).arg(e2e::hex(box.pixel(x, y)));
+            }
+        }
+        return found.join(u", "_s);
+    };
+    auto isNot = [](QRgb colour) { return [colour](QRgb c) { return c != colour; }; };
+
+    for (const Twips& bare : Bare) {
+        const QString wrong = strays(pixels(bare), isNot(Background));
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"background: "_s + wrong));
+    }
+
+    // Two rows of the line's colour, with the background all round them.
+    const QRect line(LineLeft, LineTop, LineRight - LineLeft + 1, 2);
+    QString wrong = strays(line, isNot(Separator));
+    QVERIFY2(wrong.isEmpty(), qPrintable(u"separator: "_s + wrong));
+    const std::array<QRect, 4> aroundLine{{
+        line.translated(0, -1).adjusted(0, 0, 0, -1),
+        line.translated(0, 2).adjusted(0, 0, 0, -1),
+        {line.left() - 1, line.top(), 1, 2},
+        {line.right() + 1, line.top(), 1, 2},
+    }};
+    for (const QRect& area : aroundLine) {
+        wrong = strays(area, isNot(Background));
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"around the separator: "_s + wrong));
+    }
+
+    // And the texts are there.
+    auto count = [&box](QRect area, QRgb colour) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += box.pixel(x, y) == colour ? 1 : 0;
+        }
+        return n;
+    };
+    QVERIFY2(count(pixels(Titles), White) >= 100, "the title lines are missing");
+    QVERIFY2(count(pixels(WrittenBy), Teal) >= 20, "\"Written by:\" is missing");
+
+    QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
+    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+}
+
+void AboutBox::showsAndHides_data()
+{
+    QTest::addColumn<Open>("how");
+    QTest::addColumn<Dismiss>("dismissal");
+    QTest::newRow("click, Enter") << Open::Click << Dismiss::Enter;
+    QTest::newRow("Alt+A, Esc") << Open::AltA << Dismiss::Escape;
+    QTest::newRow("Alt+A, a click on OK") << Open::AltA << Dismiss::ClickOk;
+    QTest::newRow("click, Space: the focus is on OK") << Open::Click << Dismiss::Space;
+    QTest::newRow("Alt+A, Alt+O") << Open::AltA << Dismiss::AltO;
+}
+
+void AboutBox::showsAndHides()
+{
+    QFETCH(Open, how);
+    QFETCH(Dismiss, dismissal);
+    QVERIFY2(!m_firstPlace.isEmpty(), "the box never showed");
+
+    // The same box again, in the same place.
+    const QList<WindowId> before = m_session->mappedWindows();
+    const QRect place = open(how);
+    QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
+    QCOMPARE(place, m_firstPlace);
+    QCOMPARE(m_session->mappedWindows(), before);
+
+    QVERIFY2(dismiss(dismissal), qPrintable(m_session->error()));
+    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+    QVERIFY(m_session->isRunning());
+}
+
+void AboutBox::mainWindowTakesNoInputWhileShown()
+{
+    // Open and dismiss by key once first: the About button then holds the
+    // focus, as it will after the second showing. The pointer rests where
+    // it lights up nothing, both times.
+    QVERIFY2(m_session->moveMouse(m_main, Parking), qPrintable(m_session->error()));
+    QVERIFY2(!open(Open::AltA).isEmpty(), qPrintable(m_session->error()));
+    QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
+    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+    const QImage before = mainWindowShot();
+    QVERIFY2(!before.isNull(), qPrintable(m_session->error()));
+
+    // Each of these would change the window: a civilization picked, a box
+    // ticked, every civilization highlighted.
+    QVERIFY2(!open(Open::AltA).isEmpty(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_main, pixels(FirstCiv).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_main, pixels(FirstBox).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->key(m_main, u"alt+m"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->moveMouse(m_main, Parking), qPrintable(m_session->error()));
+    // The X server delivers these before the key that hides the box.
+    QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
+    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+
+    const QImage after = mainWindowShot();
+    QVERIFY2(!after.isNull(), qPrintable(m_session->error()));
+    const QString changed = difference(before, after);
+    QVERIFY2(changed.isEmpty(), qPrintable(u"while the box was shown: "_s + changed));
+
+    // The same click reaches the window now.
+    QVERIFY2(m_session->click(m_main, pixels(FirstCiv).center()), qPrintable(m_session->error()));
+    const QString unchanged = m_session->waitForLook(m_client, [&](const QImage& shot) {
+        return shot.copy(m_client) == before ? u"the click on a civilization changed nothing"_s
+                                             : QString();
+    });
+    QVERIFY2(unchanged.isEmpty(), qPrintable(unchanged));
+}
+
+void AboutBox::closingMainWindowEndsProgram()
+{
+    QVERIFY2(m_box, "the box never showed");
+    QVERIFY2(m_session->close(m_main), qPrintable(m_session->error()));
+    const auto status = m_session->waitForExit();
+    QVERIFY2(status, qPrintable(m_session->error()));
+    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->programOutput())));
+}
+
+QTEST_GUILESS_MAIN(AboutBox)
+#include "e2e_about.moc"

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -15,13 +18,38 @@ void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 }
 
 namespace look {
+namespace {
+
+// Fusion, with a dotted focus outline: Fusion's own tinted fill would change
+// the colour of the focused box's caption.
+class Style : public QProxyStyle {
+public:
+    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (!(option->state & State_KeyboardFocusChange))
+            return;  // as Fusion: only once the keyboard has been used
+        painter->save();
+        painter->setPen(QPen(option->palette.windowText().color(), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+} // namespace
 
 void applyApplicationLook(QApplication& app)
 {
-    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     // Fusion draws every palette role as set; the colours by role stay the
     // desktop's own, so the scheme's button face and text carry through.
-    app.setStyle(fusion);
+    app.setStyle(new Style);
     app.setWindowIcon(windowIcon());
 }
 

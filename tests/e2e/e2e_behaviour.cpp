@@ -203,16 +203,7 @@ struct Look {
     std::optional<Boxes> boxes;
     std::optional<Backgrounds> backgrounds;
     std::optional<int> abilityLines;  // 0: the abilities box is empty
-    // Once the keyboard has been used, the box that holds the focus wears a
-    // translucent focus mark over its caption, which tints the text.
-    int focusedBox = -1;
 };
-
-int distance(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
-}
 
 } // namespace
 
@@ -266,13 +257,12 @@ QString MainWindowBehaviour::wrongWith(const QImage& screen, const Look& look) c
         for (int t = 0; t < TechCount; ++t) {
             // The caption, right of the indicator and clear of the neighbours' overlap.
             const QRect caption = boxPlace(t).adjusted(16, 1, 0, -1).intersected(client);
-            const int tint = t == look.focusedBox ? 40 : 0;
             int checked = 0;
             int unchecked = 0;
             for (int y = caption.top(); y <= caption.bottom(); ++y) {
                 for (int x = caption.left(); x <= caption.right(); ++x) {
-                    checked += distance(shot.pixel(x, y), Checked) <= tint ? 1 : 0;
-                    unchecked += distance(shot.pixel(x, y), Unchecked) <= tint ? 1 : 0;
+                    checked += shot.pixel(x, y) == Checked ? 1 : 0;
+                    unchecked += shot.pixel(x, y) == Unchecked ? 1 : 0;
                 }
             }
             const bool want = (*look.boxes)[t];
@@ -394,8 +384,7 @@ void MainWindowBehaviour::matchHighlightsCivsWithEveryTickedItem()
     QVERIFY2(click(pixels(Clear)), qPrintable(m_session->error()));
     for (int t : items)
         QVERIFY2(click(boxPlace(t)), qPrintable(m_session->error()));
-    const int focused = items.empty() ? -1 : *items.rbegin();
-    QString wrong = awaitLook({ticked(items), allPlain(), 0, focused});
+    QString wrong = awaitLook({ticked(items), allPlain(), 0});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"ticked by hand: "_s + wrong));
 
     QVERIFY2(byKey ? key(u"alt+m"_s) : click(pixels(Match)), qPrintable(m_session->error()));
@@ -416,7 +405,7 @@ void MainWindowBehaviour::rightPressOnBoxClearsHighlights()
         QVERIFY2(wrong.isEmpty(), qPrintable(u"after Match: "_s + wrong));
 
         QVERIFY2(click(boxPlace(box), 3), qPrintable(m_session->error()));
-        wrong = awaitLook({ticked(items), allPlain(), 0, box});
+        wrong = awaitLook({ticked(items), allPlain(), 0});
         QVERIFY2(wrong.isEmpty(), qPrintable(u"after a right press on box %1: %2"_s.arg(box).arg(wrong)));
     }
 }
@@ -467,7 +456,7 @@ void MainWindowBehaviour::tickingWhileCivSelectedEmptiesAbilities()
     QVERIFY2(click(boxPlace(box)), qPrintable(m_session->error()));
     Boxes boxes = boxesOf(civ);
     boxes[box] = !boxes[box];
-    wrong = awaitLook({boxes, std::nullopt, 0, box});
+    wrong = awaitLook({boxes, std::nullopt, 0});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"after the click on box %1: %2"_s.arg(box).arg(wrong)));
 }
 

@@ -122,6 +122,7 @@ private slots:
     void mousePressesWithoutToggle_data();
     void mousePressesWithoutToggle();
     void spaceKeepsHighlights();
+    void focusMarkKeepsCaptionColour();
     void matchNothingChecked();
     void matchSelects_data();
     void matchSelects();
@@ -276,6 +277,29 @@ void TestBehaviour::spaceKeepsHighlights()
     QCOMPARE(w().chkStat[2]->isChecked(), !was);
     QVERIFY(w().optBlank->isChecked());
     QCOMPARE(highlighted(w()), lit);
+}
+
+void TestBehaviour::focusMarkKeepsCaptionColour()
+{
+    // Reached by Tab, the box shows its focus mark; the caption must still
+    // read exactly as its state says.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ui::CheckBox* box = w().chkStat[0];
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(box->isChecked());
+
+    const QImage shot = box->grab().toImage();
+    const QRect caption(16, 0, box->width() - 16, box->height() - 1);  // the bottom row lies under box 1
+    int ink = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            QVERIFY2(c == QColor(0x004000) || c == QColor(0xFFFF00), qPrintable(c.name()));
+            ink += c == QColor(0xFFFF00);
+        }
+    }
+    QVERIFY(ink > 20);
 }
 
 void TestBehaviour::matchNothingChecked()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFrame>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QLabel>
 #include <QTest>
@@ -159,7 +160,9 @@ void TestLayout::colours()
     QCOMPARE(w().lblSkills->frameShadow(), QFrame::Sunken);
     QCOMPARE(w().Picture2->palette().color(w().Picture2->backgroundRole()),
              standard.color(QPalette::Button));
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // main window takes no input meanwhile, and that it never keeps the program
 // alive. Places are in twips, 15 to a logical pixel, from the top-left
 // corner of the window's client area.
+#include "places.h"
 #include "session.h"
 
 #include <QTest>
@@ -13,20 +14,9 @@ using e2e::WindowId;
 
 namespace {
 
-struct Twips {
-    int left, top, width, height;
-};
+using namespace e2e;
 
-QRect pixels(Twips t)
-{
-    return {t.left / 15, t.top / 15, t.width / 15, t.height / 15};
-}
-
-// The main window.
-constexpr Twips AboutButton{7875, 1665, 900, 375};
-constexpr Twips FirstCiv{165, 1185, 1455, 255};
-constexpr Twips FirstBox{120, 2190 + 360, 1815, 255};
-// Bare texture, where the pointer lights nothing up.
+// The main window's bare texture, where the pointer lights nothing up.
 constexpr QPoint Parking{10, 10};
 
 // The box.
@@ -110,7 +100,7 @@ private:
 QRect AboutBox::open(Open how)
 {
     const QList<WindowId> before = m_session->mappedWindows();
-    const bool sent = how == Open::Click ? m_session->click(m_main, pixels(AboutButton).center())
+    const bool sent = how == Open::Click ? m_session->click(m_main, pixels(About).center())
                                          : m_session->key(m_main, u"alt+a"_s);
     if (!sent)
         return {};
@@ -280,8 +270,8 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
     // Each of these would change the window: a civilization picked, a box
     // ticked, every civilization highlighted.
     QVERIFY2(!open(Open::AltA).isEmpty(), qPrintable(m_session->error()));
-    QVERIFY2(m_session->click(m_main, pixels(FirstCiv).center()), qPrintable(m_session->error()));
-    QVERIFY2(m_session->click(m_main, pixels(FirstBox).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_main, boxPlace(0).center()), qPrintable(m_session->error()));
     QVERIFY2(m_session->key(m_main, u"alt+m"_s), qPrintable(m_session->error()));
     QVERIFY2(m_session->moveMouse(m_main, Parking), qPrintable(m_session->error()));
     // The X server delivers these before the key that hides the box.
@@ -294,7 +284,7 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
     QVERIFY2(changed.isEmpty(), qPrintable(u"while the box was shown: "_s + changed));
 
     // The same click reaches the window now.
-    QVERIFY2(m_session->click(m_main, pixels(FirstCiv).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
     const QString unchanged = m_session->waitForLook(m_client, [&](const QImage& shot) {
         return shot.copy(m_client) == before ? u"the click on a civilization changed nothing"_s
                                              : QString();

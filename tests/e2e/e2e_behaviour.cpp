@@ -1,6 +1,7 @@
 // The main window's reactions as the user sees them: the real program with
 // a small data.txt, driven by clicks and access keys at places computed from
 // twips (15 to a logical pixel), and each result read back from the screen.
+#include "places.h"
 #include "session.h"
 
 #include <QTest>
@@ -14,63 +15,7 @@ using e2e::WindowId;
 
 namespace {
 
-constexpr int TechCount = 65;
-constexpr int CivCount = 16;
-
-// ---- Places ---------------------------------------------------------------------
-
-struct Twips {
-    int left, top, width, height;
-};
-
-QRect pixels(Twips t)
-{
-    return {t.left / 15, t.top / 15, t.width / 15, t.height / 15};
-}
-
-constexpr Twips ClientArea{0, 0, 8835, 5985};
-constexpr int Frame2Top = 2190;
-constexpr Twips Skills{6000, 360, 2775, 1245};
-constexpr Twips Clear{5985, 1665, 900, 375};
-constexpr Twips Match{6930, 1665, 900, 375};
-
-QRect civPlace(int c)
-{
-    constexpr std::array rowTops{1185, 1440, 1695, 1935};
-    return pixels({165 + 1440 * (c % 4), rowTops[c / 4], 1455, 255});
-}
-
-// Each column holds its boxes in increasing index, top down, with a heading
-// in the slot above the first box of each category.
-QRect boxPlace(int t)
-{
-    struct Column {
-        int left, first;
-        std::array<int, 2> headingSlots;  // -1: none
-    };
-    constexpr std::array<Column, 5> columns{{
-        {120, 0, {0, 8}},
-        {1980, 13, {0, 9}},
-        {3780, 25, {0, 8}},
-        {5580, 37, {0, -1}},
-        {7380, 51, {-1, -1}},
-    }};
-    int column = 0;
-    while (column + 1 < int(columns.size()) && t >= columns[column + 1].first)
-        ++column;
-    const auto isHeading = [&](int slot) {
-        return std::find(columns[column].headingSlots.begin(), columns[column].headingSlots.end(),
-                         slot) != columns[column].headingSlots.end();
-    };
-    int slot = 0;
-    for (int n = columns[column].first;; ++slot) {
-        if (isHeading(slot))
-            continue;
-        if (n++ == t)
-            break;
-    }
-    return pixels({columns[column].left, Frame2Top + 120 + 240 * slot, 1815, 255});
-}
+using namespace e2e;
 
 // ---- The fixture ---------------------------------------------------------------------
 
@@ -277,7 +222,7 @@ QString MainWindowBehaviour::wrongWith(const QImage& screen, const Look& look) c
     if (look.backgrounds) {
         for (int c = 0; c < CivCount; ++c) {
             // The right end of the button, past its caption.
-            const QRect place = civPlace(c);
+            const QRect place = pixels(civPlace(c));
             const QRect bare(place.right() - 10, place.top() + 2, 8, place.height() - 4);
             const QRgb want = (*look.backgrounds)[c];
             for (int y = bare.top(); y <= bare.bottom(); ++y) {
@@ -360,7 +305,7 @@ void MainWindowBehaviour::pickShowsItemsAndAbilities_data()
 void MainWindowBehaviour::pickShowsItemsAndAbilities()
 {
     QFETCH(int, civ);
-    QVERIFY2(click(civPlace(civ)), qPrintable(m_session->error()));
+    QVERIFY2(click(pixels(civPlace(civ))), qPrintable(m_session->error()));
     const QString wrong = awaitLook({boxesOf(civ), allPlain(), abilityLines(civ)});
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
@@ -427,7 +372,7 @@ void MainWindowBehaviour::clearResetsEverything()
     for (int t : items)
         QVERIFY2(click(boxPlace(t)), qPrintable(m_session->error()));
     QVERIFY2(click(pixels(Match)), qPrintable(m_session->error()));
-    QVERIFY2(click(civPlace(1)), qPrintable(m_session->error()));
+    QVERIFY2(click(pixels(civPlace(1))), qPrintable(m_session->error()));
     QString wrong = awaitLook({boxesOf(1), matchFor(items), abilityLines(1)});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"before Clear: "_s + wrong));
 
@@ -448,7 +393,7 @@ void MainWindowBehaviour::tickingWhileCivSelectedEmptiesAbilities()
     QFETCH(int, box);
     constexpr int civ = 2;
     QVERIFY2(click(pixels(Clear)), qPrintable(m_session->error()));
-    QVERIFY2(click(civPlace(civ)), qPrintable(m_session->error()));
+    QVERIFY2(click(pixels(civPlace(civ))), qPrintable(m_session->error()));
     QString wrong = awaitLook({boxesOf(civ), std::nullopt, abilityLines(civ)});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"picked: "_s + wrong));
 

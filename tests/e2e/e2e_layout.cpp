@@ -1,6 +1,7 @@
 // The main window as the user sees it, read back from a screenshot of the
 // real program. Places are written in twips, 15 to a logical pixel, from
 // the top-left corner of the control's container.
+#include "places.h"
 #include "session.h"
 
 #include <QTest>
@@ -14,86 +15,9 @@ using e2e::WindowId;
 
 namespace {
 
-constexpr int TechCount = 65;
-constexpr int CivCount = 16;
+using namespace e2e;
 
-struct Twips {
-    int left, top, width, height;
-};
-
-QRect pixels(Twips t)
-{
-    return {t.left / 15, t.top / 15, t.width / 15, t.height / 15};
-}
-
-// ---- The window's places --------------------------------------------------------
-
-constexpr Twips ClientArea{0, 0, 8835, 5985};
-constexpr Twips Frame2{0, 2190, 8835, 3795};
-constexpr Twips Picture2{2040, 0, 2145, 1170};
-constexpr Twips AbilitiesHeading{6480, 60, 1815, 255};
-constexpr Twips Skills{6000, 360, 2775, 1245};
-constexpr std::array<Twips, 3> Commands{{
-    {5985, 1665, 900, 375},  // Clear
-    {6930, 1665, 900, 375},  // Match
-    {7875, 1665, 900, 375},  // About
-}};
-
-Twips civPlace(int c)
-{
-    constexpr std::array rowTops{1185, 1440, 1695, 1935};
-    return {165 + 1440 * (c % 4), rowTops[c / 4], 1455, 255};
-}
-
-// Frame2: each column read from the top is a heading with the boxes of its
-// category under it, the boxes numbered on from column to column.
-struct Category {
-    int heading;  // -1: the column goes on with the category before
-    int boxes;
-};
-constexpr std::array<std::array<Category, 2>, 5> Columns{{
-    {{{0, 7}, {1, 6}}},
-    {{{2, 8}, {3, 4}}},
-    {{{4, 7}, {5, 5}}},
-    {{{6, 14}, {-1, 0}}},
-    {{{-1, 14}, {-1, 0}}},
-}};
-constexpr std::array ColumnLefts{120, 1980, 3780, 5580, 7380};
-constexpr int Slots = 15;
-
-Twips slotPlace(int column, int slot)
-{
-    return {ColumnLefts[column], 120 + 240 * slot, 1815, 255};
-}
-
-struct BottomPanel {
-    std::array<Twips, TechCount> boxes{};
-    std::array<Twips, 7> headings{};
-    std::vector<Twips> emptySlots;
-};
-
-BottomPanel bottomPanel()
-{
-    BottomPanel panel;
-    int box = 0;
-    for (int column = 0; column < int(Columns.size()); ++column) {
-        int slot = 0;
-        for (const Category& category : Columns[column]) {
-            if (category.heading >= 0)
-                panel.headings[category.heading] = slotPlace(column, slot++);
-            for (int n = 0; n < category.boxes; ++n)
-                panel.boxes[box++] = slotPlace(column, slot++);
-        }
-        // Less the 15-twip strips where the neighbours overlap it.
-        for (; slot < Slots; ++slot) {
-            const Twips empty = slotPlace(column, slot);
-            panel.emptySlots.push_back(
-                {empty.left + 15, empty.top + 15, empty.width - 30, empty.height - 30});
-        }
-    }
-    Q_ASSERT(box == TechCount);
-    return panel;
-}
+constexpr std::array<Twips, 3> Commands{Clear, Match, About};
 
 // ---- The fixture data ------------------------------------------------------------------
 

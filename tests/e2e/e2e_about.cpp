@@ -135,18 +135,10 @@ QImage AboutBox::mainWindowShot()
 void AboutBox::initTestCase()
 {
     m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
-    QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
-    QVERIFY2(m_install->writeFile(u"data.txt"_s, fixtureData()), qPrintable(m_install->error()));
-
     // A screen unlike the usual sizes, so that only true centring lands right.
     m_session = std::make_unique<e2e::Session>(QSize(1152, 870));
-    QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-    QVERIFY2(m_session->start(m_install->program(), m_install->dir()),
-             qPrintable(m_session->error()));
-    m_main = m_session->waitForWindow(u"Velmora Civs"_s);
-    QVERIFY2(m_main, qPrintable(m_session->error()));
-    m_client = m_session->geometry(m_main);
-    QVERIFY2(!m_client.isEmpty(), qPrintable(m_session->error()));
+    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_main, m_client);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY2(!mainWindowShot().isNull(), qPrintable(m_session->error()));
 }
 

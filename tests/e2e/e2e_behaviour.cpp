@@ -275,17 +275,9 @@ int MainWindowBehaviour::inkLines(const QImage& shot, QString* stray) const
 void MainWindowBehaviour::initTestCase()
 {
     m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
-    QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
-    QVERIFY2(m_install->writeFile(u"data.txt"_s, fixtureData()), qPrintable(m_install->error()));
-
     m_session = std::make_unique<e2e::Session>();
-    QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-    QVERIFY2(m_session->start(m_install->program(), m_install->dir()),
-             qPrintable(m_session->error()));
-    m_window = m_session->waitForWindow(u"Velmora Civs"_s);
-    QVERIFY2(m_window, qPrintable(m_session->error()));
-    m_client = m_session->geometry(m_window);
-    QVERIFY2(!m_client.isEmpty(), qPrintable(m_session->error()));
+    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_window, m_client);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     const QString wrong = awaitLook({Boxes{}, allPlain(), 0});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"at start: "_s + wrong));

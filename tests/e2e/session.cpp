@@ -85,6 +85,22 @@ bool isUniform(const QImage& image)
 
 } // namespace
 
+QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window,
+                        QRect& client)
+{
+    if (!install.isValid())
+        return install.error();
+    if (!install.writeFile(QStringLiteral("data.txt"), data))
+        return install.error();
+    if (!session.isReady() || !session.start(install.program(), install.dir()))
+        return session.error();
+    window = session.waitForWindow(QStringLiteral("Velmora Civs"));
+    if (!window)
+        return session.error();
+    client = session.geometry(window);
+    return client.isEmpty() ? session.error() : QString();
+}
+
 QString hex(QRgb rgb)
 {
     return QColor(rgb).name(QColor::HexRgb).toUpper();

@@ -130,6 +130,11 @@ private:
     QList<WindowId> m_mapped;
 };
 
+// Puts data.txt beside the installed program, starts it in the session and
+// waits for its main window; what went wrong, or an empty text.
+QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window,
+                        QRect& client);
+
 // "#RRGGBB", for failure messages.
 QString hex(QRgb rgb);
 

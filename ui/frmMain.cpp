@@ -151,8 +151,9 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
 
     // Nothing visible takes the focus first, so no focus mark shows.
     optBlank->setFocus(Qt::OtherFocusReason);
-    move(screen()->geometry().center() - rect().center());
 }
+
+frmMain::~frmMain() = default;
 
 void frmMain::showEvent(QShowEvent* event)
 {
@@ -165,8 +166,6 @@ void frmMain::showEvent(QShowEvent* event)
     }
     QWidget::showEvent(event);
 }
-
-frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
@@ -326,28 +325,24 @@ void frmMain::connectReactions()
     connect(cmdAbout, &QAbstractButton::clicked, this, &frmMain::cmdAbout_Click);
 }
 
-void frmMain::setSkillsText(const QString& text)
-{
-    lblSkills->setText(text);
-}
-
 // ---- Reactions ------------------------------------------------------------------
 
 void frmMain::Form_Load()
 {
     emit reactionStarted(u"Form_Load"_s, -1);
     m_table = civdata::LoadCivTable(m_programDir);
-    for (int t = 0; t < TechCount; ++t)
-        chkStat[t]->setText(ui::DisplayText(m_table.TechNames[t]));
+    // A control without a caption still needs a name for a screen reader.
+    for (int t = 0; t < TechCount; ++t) {
+        const QString name = ui::DisplayText(m_table.TechNames[t]);
+        chkStat[t]->setText(name);
+        if (name.isEmpty())
+            chkStat[t]->setAccessibleName(u"Item %1"_s.arg(t + 1));
+    }
     for (int c = 0; c < CivCount; ++c) {
         const QString name = ui::DisplayText(m_table.CivNames[c]);
         optCiv[c]->setText(name);
         if (name.isEmpty())
             optCiv[c]->setAccessibleName(u"Civilization %1"_s.arg(c + 1));
-    }
-    for (int t = 0; t < TechCount; ++t) {
-        if (chkStat[t]->text().isEmpty())
-            chkStat[t]->setAccessibleName(u"Item %1"_s.arg(t + 1));
     }
     optBlank->setChecked(true);
 }
@@ -362,7 +357,7 @@ void frmMain::optCiv_Click(short Index)
     optCiv[Index]->setChecked(true);
     QString skills = ui::DisplayText(civdata::SkillsText(m_table, Index));
     skills.replace(u"\r\n"_s, u"\n"_s);
-    setSkillsText(skills);
+    lblSkills->setText(skills);
 }
 
 void frmMain::chkStat_Click(short Index)
@@ -383,7 +378,7 @@ void frmMain::chkStat_MouseDown(short Index, Qt::MouseButton, Qt::KeyboardModifi
 void frmMain::optBlank_Click()
 {
     emit reactionStarted(u"optBlank_Click"_s, -1);
-    setSkillsText(QString());
+    lblSkills->clear();
 }
 
 void frmMain::cmdMatch_Click()

@@ -64,7 +64,6 @@ private:
     void connectReactions();
     void setTabOrder();
     void setStacking();
-    void setSkillsText(const QString& text);
 
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;

@@ -14,6 +14,8 @@ int main(int argc, char* argv[])
     try {
         frmMain window(civdata::ProgramDir());
         window.show();
+        // A new program has the keyboard, also where no window manager hands it over.
+        window.activateWindow();
         return app.exec();
     } catch (const civdata::LoadStop& stop) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"),

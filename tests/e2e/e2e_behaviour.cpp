@@ -156,6 +156,7 @@ class MainWindowBehaviour : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void keyboardWorksAtOnce();
     void pickShowsItemsAndAbilities_data();
     void pickShowsItemsAndAbilities();
     void matchHighlightsCivsWithEveryTickedItem_data();
@@ -281,6 +282,22 @@ void MainWindowBehaviour::initTestCase()
 
     const QString wrong = awaitLook({Boxes{}, allPlain(), 0});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"at start: "_s + wrong));
+}
+
+void MainWindowBehaviour::keyboardWorksAtOnce()
+{
+    // Nobody has focused the window, and the pointer is away from it: a new
+    // program has the keyboard all the same.
+    const QPoint outside(m_client.width() + 40, m_client.height() + 40);
+    QVERIFY2(m_session->moveMouse(m_window, outside), qPrintable(m_session->error()));
+    QVERIFY2(m_session->type(u"alt+m"_s), qPrintable(m_session->error()));
+    Backgrounds all;
+    all.fill(Found);
+    QString wrong = awaitLook({Boxes{}, all, 0});
+    QVERIFY2(wrong.isEmpty(), qPrintable(u"after Alt+M: "_s + wrong));
+    QVERIFY2(m_session->type(u"alt+c"_s), qPrintable(m_session->error()));
+    wrong = awaitLook({Boxes{}, allPlain(), 0});
+    QVERIFY2(wrong.isEmpty(), qPrintable(u"after Alt+C: "_s + wrong));
 }
 
 void MainWindowBehaviour::pickShowsItemsAndAbilities_data()

@@ -462,6 +462,13 @@ bool Session::key(WindowId window, const QString& keys)
     return tool(u"xdotool"_s, args).has_value();
 }
 
+bool Session::type(const QString& keys)
+{
+    QStringList args{u"key"_s, u"--clearmodifiers"_s};
+    args += keys.split(u' ', Qt::SkipEmptyParts);
+    return tool(u"xdotool"_s, args).has_value();
+}
+
 bool Session::close(WindowId window)
 {
     if (!m_xcb)

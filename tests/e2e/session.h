@@ -94,6 +94,8 @@ public:
     // Gives the window the focus, then presses keys as xdotool names them
     // ("Return", "alt+m", "Tab").
     bool key(WindowId window, const QString& keys);
+    // The same keys to whichever window has the keyboard now.
+    bool type(const QString& keys);
     // Asks the window to close, as a window manager's close button does.
     bool close(WindowId window);
 

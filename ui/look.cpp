@@ -78,7 +78,7 @@ QFont sansFont(qreal points, bool bold)
 {
     // The classic 8-bit dialog face where it exists, else its closest kin.
     static const QStringList families =
-        installedFirst({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+        installedFirst({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
     QFont font;
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);

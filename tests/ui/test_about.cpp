@@ -203,7 +203,7 @@ void TestAbout::looks()
     QCOMPARE(info.bold(), bold);
     const QStringList faces = points == 18.0
         ? QStringList{"Arial", "Liberation Sans", "DejaVu Sans"}
-        : QStringList{"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"};
+        : QStringList{"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"};
     QVERIFY2(faces.contains(info.family()), qPrintable(info.family()));
 }
 

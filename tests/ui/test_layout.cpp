@@ -244,7 +244,7 @@ void TestLayout::fonts()
         QCOMPARE(e.control->font().pointSizeF(), e.points);
         QCOMPARE(info.bold(), e.bold);
         // A real sans face, not a fallback guess from the font system.
-        QVERIFY2(QStringList({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial",
+        QVERIFY2(QStringList({"MS Sans Serif", "Liberation Sans", "Arial",
                               "DejaVu Sans"})
                      .contains(info.family()),
                  qPrintable(info.family()));

@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -170,11 +168,9 @@ void frmAbout::showEvent(QShowEvent* event)
     if (QApplication::activeWindow() != this)
         m_returnTo = QApplication::activeWindow();
     askForDialogFrame(this);
-    // Centre the whole box, frame included. Its frame is the same all round,
-    // so the first showing, before the frame is known, lands in the same place.
-    QRect frame(QPoint(), size().grownBy(windowHandle()->frameMargins()));
-    frame.moveCenter(screen()->geometry().center());
-    move(frame.topLeft());
+    // Its frame is the same all round, so the first showing, before the
+    // frame is known, lands in the same place.
+    centreOnScreen(this);
     Command1->setFocus(Qt::ActiveWindowFocusReason);
     QDialog::showEvent(event);
 }

@@ -8,8 +8,6 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
-#include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -79,21 +77,6 @@ constexpr std::array<int, CivCount> CivTabIndex{
 constexpr int BlankTab = 0, Picture1Tab = 64, ClearTab = 65, MatchTab = 66,
               Picture2Tab = 81, AboutTab = 96;
 
-// ---- Stacking in Picture1, front to back -------------------------------------
-
-enum class Top { About, Match, Clear, Skills, Heading, Picture2, Blank, Civ };
-struct TopEntry {
-    Top control;
-    int civ = -1;
-};
-constexpr std::array<TopEntry, 23> Picture1FrontToBack{{
-    {Top::About}, {Top::Civ, 15}, {Top::Civ, 14}, {Top::Civ, 13}, {Top::Civ, 12},
-    {Top::Picture2}, {Top::Blank}, {Top::Civ, 3}, {Top::Civ, 0}, {Top::Civ, 1},
-    {Top::Civ, 2}, {Top::Civ, 4}, {Top::Civ, 5}, {Top::Civ, 6}, {Top::Civ, 7},
-    {Top::Civ, 8}, {Top::Civ, 9}, {Top::Civ, 10}, {Top::Civ, 11}, {Top::Match},
-    {Top::Clear}, {Top::Skills}, {Top::Heading},
-}};
-
 constexpr Twips techPlace(int column, int slot)
 {
     return {TechColumnLefts[column], TechSlotTop + TechSlotStep * slot, TechWidth, TechHeight};
@@ -158,11 +141,9 @@ frmMain::~frmMain() = default;
 void frmMain::showEvent(QShowEvent* event)
 {
     // The frame is known only now; centre the whole window, frame included.
-    if (!m_centred && windowHandle()) {
+    if (!m_centred) {
         m_centred = true;
-        QRect frame(QPoint(), size().grownBy(windowHandle()->frameMargins()));
-        frame.moveCenter(screen()->geometry().center());
-        move(frame.topLeft());
+        centreOnScreen(this);
     }
     QWidget::showEvent(event);
 }
@@ -256,21 +237,14 @@ void frmMain::createControls()
 
 void frmMain::setStacking()
 {
-    // Raising back to front leaves the first entry in front.
-    for (auto entry = Picture1FrontToBack.rbegin(); entry != Picture1FrontToBack.rend(); ++entry) {
-        QWidget* w = nullptr;
-        switch (entry->control) {
-        case Top::About: w = cmdAbout; break;
-        case Top::Match: w = cmdMatch; break;
-        case Top::Clear: w = cmdClear; break;
-        case Top::Skills: w = lblSkills; break;
-        case Top::Heading: w = Label1[AbilitiesHeading]; break;
-        case Top::Picture2: w = Picture2; break;
-        case Top::Blank: w = optBlank; break;
-        case Top::Civ: w = optCiv[entry->civ]; break;
-        }
-        w->raise();
-    }
+    // Picture1, front to back; raising back to front leaves the first in front.
+    const std::array<QWidget*, 23> picture1FrontToBack{
+        cmdAbout,  optCiv[15], optCiv[14], optCiv[13], optCiv[12], Picture2,   optBlank, optCiv[3],
+        optCiv[0], optCiv[1],  optCiv[2],  optCiv[4],  optCiv[5],  optCiv[6],  optCiv[7], optCiv[8],
+        optCiv[9], optCiv[10], optCiv[11], cmdMatch,   cmdClear,   lblSkills, Label1[AbilitiesHeading],
+    };
+    for (auto w = picture1FrontToBack.rbegin(); w != picture1FrontToBack.rend(); ++w)
+        (*w)->raise();
 
     // Frame2: headings at the back, then boxes with the highest tab index in front.
     for (int k = 0; k < AbilitiesHeading; ++k)

@@ -5,16 +5,26 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+#include <QWindow>
 
 void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    QRect outer(QPoint(), window->size().grownBy(frame));
+    outer.moveCenter(window->screen()->geometry().center());
+    window->move(outer.topLeft());
 }
 
 namespace look {
@@ -60,16 +70,27 @@ namespace {
 // missing one, with its fallback lists, for every size and weight.
 QStringList installedFirst(std::initializer_list<const char*> faces)
 {
+    QStringList names;
+    for (const char* face : faces)
+        names << QString::fromLatin1(face);
     const QStringList installed = QFontDatabase::families();
-    for (const char* face : faces) {
-        const QString name = QString::fromLatin1(face);
+    for (const QString& name : names) {
         if (installed.contains(name))
             return {name};
     }
-    QStringList all;
-    for (const char* face : faces)
-        all << QString::fromLatin1(face);
-    return all;
+    return names;
+}
+
+// Solid glyphs in the exact palette colour, as the classic faces draw them.
+QFont solidFont(const QStringList& families, qreal points, bool bold)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
 }
 
 } // namespace
@@ -79,25 +100,13 @@ QFont sansFont(qreal points, bool bold)
     // The classic 8-bit dialog face where it exists, else its closest kin.
     static const QStringList families =
         installedFirst({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    // Solid glyphs in the exact palette colour, as the classic face draws them.
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+    return solidFont(families, points, bold);
 }
 
 QFont arialFont(qreal points)
 {
     static const QStringList families = installedFirst({"Arial", "Liberation Sans", "DejaVu Sans"});
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setPointSizeF(points);
-    return font;
+    return solidFont(families, points, false);
 }
 
 QFont windowFont() { return sansFont(8.25, false); }

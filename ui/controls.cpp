@@ -5,12 +5,14 @@
 #include <QShortcutEvent>
 
 namespace ui {
+namespace {
 
+// An access key clicks at once, not after Qt's animated delay, so the whole
+// chain of reactions has run when the key event returns.
 bool handleShortcut(QAbstractButton* button, QEvent* event)
 {
     if (event->type() != QEvent::Shortcut)
         return false;
-    // Qt would animate the click and deliver it a tenth of a second later.
     if (static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
         button->setFocus(Qt::ShortcutFocusReason);
         return true;
@@ -20,6 +22,8 @@ bool handleShortcut(QAbstractButton* button, QEvent* event)
     button->click();
     return true;
 }
+
+} // namespace
 
 void CheckBox::mousePressEvent(QMouseEvent* event)
 {

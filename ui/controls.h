@@ -59,8 +59,4 @@ private:
     QPixmap m_picture;
 };
 
-// An access key clicks at once, not after Qt's animated delay, so the whole
-// chain of reactions has run when the key event returns.
-bool handleShortcut(QAbstractButton* button, QEvent* event);
-
 } // namespace ui

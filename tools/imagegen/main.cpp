@@ -1,5 +1,6 @@
-// Draws the window icon, the background texture and the logo, writes
-// them into the source tree and reads them back to check them.
+// Draws the window icon, the background texture, the logo and the
+// desktop icons, writes them into the source tree and reads them back
+// to check them.
 //
 //     imagegen SOURCE-DIR
 
@@ -15,7 +16,9 @@
 
 namespace {
 
+// The sizes of the window icon, and those a desktop asks of an icon theme.
 const int iconSizes[] = {16, 32, 48};
+const int themeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The entries of the sixteen-colour palette near the helmet's own
 // colours; the others would only turn blended edges into stray hues.
@@ -147,34 +150,47 @@ int main(int argc, char *argv[])
 
     // Each size once in the sixteen fixed colours, once in 256 of its own.
     QList<IconImage> iconImages;
-    QList<QImage> fullColour;
     for (int size : iconSizes) {
         const QImage helmet = drawHelmet(size);
         iconImages.append(quantize(helmet, vgaPalette(), 4, helmetColours));
         iconImages.append(quantize(helmet, adaptivePalette(helmet, 256), 8));
-        fullColour.append(iconImages.back().toArgb());
     }
+    // The theme has no limit of colours, nor of transparency.
+    QList<QImage> themeIcons;
+    for (int size : themeSizes)
+        themeIcons.append(drawHelmet(size));
+    const QByteArray svg = helmetSvg();
     const QImage texture = drawTexture();
     const QImage logo = drawLogo(texture);
 
     const QString icoPath = images + QStringLiteral("/helmet.ico");
     const QString texturePath = images + QStringLiteral("/texture.jpg");
     const QString logoPath = images + QStringLiteral("/logo.jpg");
+    const QString svgPath = icons + QStringLiteral("/scalable.svg");
+    const auto pngPath = [&](int i) {
+        return icons + QStringLiteral("/%1x%1.png").arg(themeSizes[i]);
+    };
+    if (svg.isEmpty()) {
+        err() << svgPath << ": the helmet has a shape that SVG output does not cover" << Qt::endl;
+        return 1;
+    }
     bool ok = writeFile(icoPath, encodeIco(iconImages))
               && writeImage(texturePath, texture, 92)
-              && writeImage(logoPath, logo, 95);
-    for (int i = 0; ok && i < fullColour.size(); ++i)
-        ok = writeImage(icons + QStringLiteral("/%1x%1.png").arg(iconSizes[i]), fullColour[i]);
+              && writeImage(logoPath, logo, 95)
+              && writeFile(svgPath, svg);
+    for (int i = 0; ok && i < themeIcons.size(); ++i)
+        ok = writeImage(pngPath(i), themeIcons[i]);
     if (!ok)
         return 1;
 
     ok = checkIcon(icoPath, iconImages) && checkJpeg(texturePath, texture.size())
          && checkJpeg(logoPath, logo.size());
-    for (int i = 0; ok && i < fullColour.size(); ++i)
-        ok = checkPng(icons + QStringLiteral("/%1x%1.png").arg(iconSizes[i]), fullColour[i]);
+    for (int i = 0; ok && i < themeIcons.size(); ++i)
+        ok = checkPng(pngPath(i), themeIcons[i]);
     if (!ok)
         return 1;
     QTextStream(stdout) << "imagegen: wrote and checked " << icoPath << ", " << texturePath << ", "
-                        << logoPath << " and three icons in " << icons << Qt::endl;
+                        << logoPath << " and " << themeIcons.size() << " icons and " << svgPath
+                        << " in " << icons << Qt::endl;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "pictures.h"
 
+#include "drawing.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -18,10 +20,11 @@ const QColor outline(0x20, 0x18, 0x18);
 // The helmet seen from the front, on a 64 x 64 grid: a rounded shell
 // with cheek guards and a T-shaped face opening, under a crest that
 // fans out from side to side.
-void paintHelmet(QPainter &p, qreal penWidth, bool detailed)
+Drawing helmet(qreal penWidth, bool detailed)
 {
     QPen pen(outline, penWidth);
     pen.setJoinStyle(Qt::RoundJoin);
+    Drawing shapes;
 
     QPainterPath crest;
     crest.moveTo(6, 32);
@@ -30,19 +33,16 @@ void paintHelmet(QPainter &p, qreal penWidth, bool detailed)
     QRadialGradient crestFill(32, 30, 26);
     crestFill.setColorAt(0, QColor(0xe8, 0x30, 0x20));
     crestFill.setColorAt(1, QColor(0xa0, 0x10, 0x10));
-    p.setPen(pen);
-    p.setBrush(crestFill);
-    p.drawPath(crest);
+    shapes.append({crest, crestFill, pen});
     if (detailed) {
         // Bristles fanning out from the crest's root.
-        p.save();
-        p.setClipPath(crest);
-        p.setPen(QPen(QColor(0x78, 0x08, 0x08), penWidth * 0.6));
+        QPainterPath bristles;
         for (int i = 1; i < 12; ++i) {
             const qreal a = M_PI * (0.08 + 0.84 * i / 12.0);
-            p.drawLine(QPointF(32, 34), QPointF(32 - 30 * std::cos(a), 34 - 30 * std::sin(a)));
+            bristles.moveTo(32, 34);
+            bristles.lineTo(32 - 30 * std::cos(a), 34 - 30 * std::sin(a));
         }
-        p.restore();
+        shapes.append({bristles, Qt::NoBrush, QPen(QColor(0x78, 0x08, 0x08), penWidth * 0.6), crest});
     }
 
     QPainterPath shell;
@@ -57,23 +57,24 @@ void paintHelmet(QPainter &p, qreal penWidth, bool detailed)
     steel.setColorAt(0, QColor(0xf4, 0xf4, 0xf4));
     steel.setColorAt(0.45, QColor(0xc4, 0xc4, 0xc8));
     steel.setColorAt(1, QColor(0x70, 0x70, 0x78));
-    p.setBrush(steel);
-    p.drawPath(shell);
+    shapes.append({shell, steel, pen});
 
-    p.save();
-    p.setClipPath(shell);
-    // The bronze brow band and the ridge that holds the crest.
+    // The bronze brow band and the ridge that holds the crest, each a
+    // shape of its own: as one path their overlap would fill as a hole.
     const QColor bronze(0xc8, 0x98, 0x38);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bronze);
-    p.drawRect(QRectF(10, 29, 44, 4));
-    p.drawRect(QRectF(30.5, 14, 3, 16));
+    const auto rect = [](QRectF r) {
+        QPainterPath path;
+        path.addRect(r);
+        return path;
+    };
+    shapes.append({rect({10, 29, 44, 4}), bronze, Qt::NoPen, shell});
+    shapes.append({rect({30.5, 14, 3, 16}), bronze, Qt::NoPen, shell});
     if (detailed) {
-        p.setBrush(QColor(0x70, 0x50, 0x10));
+        QPainterPath rivets;
         for (int x : {17, 24, 40, 47})
-            p.drawEllipse(QPointF(x, 31), 0.9, 0.9);
+            rivets.addEllipse(QPointF(x, 31), 0.9, 0.9);
+        shapes.append({rivets, QColor(0x70, 0x50, 0x10), Qt::NoPen, shell});
     }
-    p.restore();
 
     // The face opening: a slit for the eyes, and a gap between the cheek
     // guards down to the bottom edge.
@@ -88,19 +89,18 @@ void paintHelmet(QPainter &p, qreal penWidth, bool detailed)
     opening.quadTo(25, 40, 19, 40);
     opening.closeSubpath();
     // Small sizes leave out its outline, which would swallow the cheeks.
-    p.setPen(detailed ? pen : Qt::NoPen);
-    p.setBrush(QColor(0x30, 0x24, 0x24));
-    p.drawPath(opening);
-    p.setPen(pen);
+    shapes.append({opening, QColor(0x30, 0x24, 0x24), detailed ? pen : QPen(Qt::NoPen)});
 
     // The nose guard, in front of the opening.
-    p.setBrush(QColor(0xb0, 0xb0, 0xb4));
-    p.drawRect(QRectF(30.5, 32, 3, 15));
+    shapes.append({rect({30.5, 32, 3, 15}), QColor(0xb0, 0xb0, 0xb4), pen});
 
     // The shell's edge once more, over the bottom of the opening.
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shell);
+    shapes.append({shell, Qt::NoBrush, pen});
+    return shapes;
 }
+
+// The outline of the sizes above 16 px, in grid units: two pixels at 48.
+constexpr qreal largeOutline = 64 / 24.0;
 
 // Reproducible noise: the output of mt19937 is fixed by the standard,
 // unlike the library's distributions.
@@ -150,11 +150,15 @@ QImage drawHelmet(int size)
     p.setRenderHint(QPainter::Antialiasing, size > 16);
     const qreal scale = size / 64.0;
     p.scale(scale, scale);
-    // About one pixel of outline at 16 px, two at 48.
-    const qreal px = size <= 16 ? 1.0 : size / 24.0;
-    paintHelmet(p, px / scale, size >= 32);
+    // One pixel of outline at 16 px; larger sizes keep the proportion.
+    paint(p, helmet(size <= 16 ? 1 / scale : largeOutline, size >= 32));
     p.end();
     return image;
+}
+
+QByteArray helmetSvg()
+{
+    return encodeSvg(helmet(largeOutline, true), QSizeF(64, 64));
 }
 
 QImage drawTexture()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
-// The helmet of the window icon, drawn afresh for each size so that
-// small sizes stay crisp. Transparent around the helmet.
+// The helmet of the window icon and the desktop icons, drawn afresh for
+// each size so that small sizes stay crisp. Transparent around the helmet.
 QImage drawHelmet(int size);
+
+// The same helmet as an SVG document, with the detail of the large sizes.
+QByteArray helmetSvg();
 
 // The pale parchment behind the top panel, 753 x 258.
 QImage drawTexture();

@@ -10,6 +10,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // One identity on every desktop: the X11 class, which the launcher names
+    // as StartupWMClass, and the desktop entry's id, also the Wayland app id.
+    QGuiApplication::setApplicationName(QStringLiteral("velmora-civs"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
     look::applyApplicationLook(app);
     try {
         frmMain window(civdata::ProgramDir());

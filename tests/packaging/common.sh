@@ -34,11 +34,40 @@ check() {
 
 # -- Layout ---------------------------------------------------------------
 
+ICON_SIZES="16 22 24 32 48 64 128 256" # what desktops ask of a theme
+
 check_icon() {
     local file=$1 size=$2 found
     [[ -f $file ]] || fail "no icon $file"
     found=$(identify -format '%m %wx%h' "$file") || fail "cannot read $file"
     [[ $found == "PNG $size" ]] || fail "$file is $found, not a PNG of $size"
+}
+
+# check_svg_icon SVG PNG SIZE: SVG renders at SIZE, as the same picture as
+# the PNG of that size. Two renderers smooth edges each their own way, so
+# only pixels along the outlines may differ, each by little.
+check_svg_icon() {
+    local svg=$1 png=$2 size=$3 rendered=$scratch/scalable.png differing
+    [[ -f $svg ]] || fail "no icon $svg"
+    rsvg-convert -w "$size" -h "$size" -o "$rendered" "$svg" 2>"$scratch/rsvg.log" ||
+        fail "rsvg-convert cannot render $svg: $(cat "$scratch/rsvg.log")"
+    # compare prints the count on stderr and exits 1 when any pixel differs.
+    differing=$(compare -metric AE -fuzz 10% "$rendered" "$png" null: 2>&1) || [[ $? == 1 ]] ||
+        fail "cannot compare $svg with $png: $differing"
+    ((differing * 100 < size * size)) ||
+        fail "$svg at ${size}px differs from $png in $differing pixels"
+}
+
+# check_manual PAGE NAME: the gzipped manual page renders without a
+# warning, and its NAME section names NAME.
+check_manual() {
+    local page=$1 name=$2 text
+    [[ -f $page ]] || fail "no manual page $page"
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$scratch/man.log") ||
+        fail "man -l $page: $(cat "$scratch/man.log")"
+    [[ ! -s $scratch/man.log ]] || fail "man -l $page warns: $(cat "$scratch/man.log")"
+    grep -A1 '^NAME' <<<"$text" | grep -Eq "^ *$name +- " ||
+        fail "the NAME section of $page does not name $name"
 }
 
 # check_layout ROOT SAMPLE: ROOT holds usr/ as installed with prefix /usr;
@@ -47,7 +76,6 @@ check_layout() {
     local root=$1 sample=$2
     local usr=$root/usr
     local program=$usr/lib/velmora-civs/velmora-civs
-    local link=$usr/bin/velmora-civs
     local desktop=$usr/share/applications/$APP_ID.desktop
     local metainfo=$usr/share/metainfo/$APP_ID.metainfo.xml
 
@@ -57,12 +85,22 @@ check_layout() {
     check "no data.txt beside the program, or not the sample" \
         cmp -s "$sample" "$usr/lib/velmora-civs/data.txt"
 
-    [[ -L $link ]] || fail "$link is not a symbolic link"
-    local target
-    target=$(readlink "$link")
-    [[ $target != /* ]] || fail "$link points at the absolute $target"
-    [[ $(readlink -f "$link") == "$(readlink -f "$program")" ]] ||
-        fail "$link -> $target does not resolve to the program"
+    # Every command is a relative link to a program beside data.txt, with
+    # a manual page; the window's is among the games'.
+    [[ -L $usr/games/velmora-civs ]] || fail "$usr/games/velmora-civs is not a symbolic link"
+    check "no manual page velmora-civs(6)" test -f "$usr/share/man/man6/velmora-civs.6.gz"
+    local link name target pages
+    for link in "$usr"/games/*; do
+        name=${link##*/}
+        target=$(readlink "$link") || fail "$link is not a symbolic link"
+        [[ $target != /* ]] || fail "$link points at the absolute $target"
+        [[ $(readlink -f "$link") == "$(readlink -f "$usr/lib/velmora-civs")/$name" ]] ||
+            fail "$link -> $target does not resolve to a program in usr/lib/velmora-civs"
+        [[ -x $link ]] || fail "$link -> $target is not an executable"
+        pages=$(compgen -G "$usr/share/man/man[1-9]/$name.[1-9].gz") || fail "no manual page for $name"
+        [[ $pages != *$'\n'* ]] || fail "more than one manual page for $name: $pages"
+        check_manual "$pages" "$name"
+    done
 
     check "no desktop entry $desktop" test -f "$desktop"
     check "desktop-file-validate rejects $desktop" desktop-file-validate "$desktop"
@@ -70,13 +108,15 @@ check_layout() {
     local exec icon
     exec=$(sed -n 's/^Exec=//p' "$desktop")
     icon=$(sed -n 's/^Icon=//p' "$desktop")
-    [[ -x $usr/bin/${exec%% *} ]] || fail "Exec=$exec is not in usr/bin"
+    [[ -x $usr/games/${exec%% *} ]] || fail "Exec=$exec is not in usr/games"
     [[ $icon == "$APP_ID" ]] || fail "Icon=$icon, not $APP_ID"
+    [[ -n $(startup_wm_class "$root") ]] || fail "$desktop has no StartupWMClass"
 
-    local size
-    for size in 16x16 32x32 48x48; do
-        check_icon "$usr/share/icons/hicolor/$size/apps/$icon.png" "$size"
+    local size hicolor=$usr/share/icons/hicolor
+    for size in $ICON_SIZES; do
+        check_icon "$hicolor/${size}x$size/apps/$icon.png" "${size}x$size"
     done
+    check_svg_icon "$hicolor/scalable/apps/$icon.svg" "$hicolor/256x256/apps/$icon.png" 256
 
     check "no metainfo $metainfo" test -f "$metainfo"
     check "appstreamcli rejects $metainfo" \
@@ -84,6 +124,12 @@ check_layout() {
     grep -q "<id>$APP_ID</id>" "$metainfo" || fail "metainfo id is not $APP_ID"
     grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
         fail "metainfo does not launch $APP_ID.desktop"
+}
+
+# startup_wm_class ROOT: the X11 class by which desktops tie a window to
+# the launcher of the desktop entry.
+startup_wm_class() {
+    sed -n 's/^StartupWMClass=//p' "$1/usr/share/applications/$APP_ID.desktop"
 }
 
 # -- The program on a private X server ------------------------------------
@@ -130,6 +176,17 @@ titled_windows() {
             awk -v id="$id" '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
                              END { print id, w "x" h }'
     done
+}
+
+# check_wm_class ROOT: the WM_CLASS of the main window, both its parts, is
+# the StartupWMClass of the desktop entry in ROOT.
+check_wm_class() {
+    local want id found
+    want=$(startup_wm_class "$1")
+    id=$(titled_windows | awk -v size="$MAIN_SIZE" '$2 == size { print $1; exit }')
+    [[ -n $id ]] || fail "no main window to read WM_CLASS from"
+    found=$(xprop -id "$id" -notype WM_CLASS) || fail "xprop cannot read the WM_CLASS of $id"
+    [[ $found == "WM_CLASS = \"$want\", \"$want\"" ]] || fail "$found, but StartupWMClass=$want"
 }
 
 # wait_for_window WANT: waits until the program shows a window titled TITLE;

@@ -11,14 +11,14 @@ DESTDIR=$root "$cmake" --install "$build" --prefix /usr >"$scratch/install.log" 
 check_layout "$root" "$source/data/data.txt"
 
 start_xvfb
-start_program "$root/usr/bin/velmora-civs"
+start_program "$root/usr/games/velmora-civs"
 wait_for_window main
 stop_program
 
 # Without its data.txt the installed program must stop with the small box:
 # this is what tells the window check above apart from a false pass.
 rm "$root/usr/lib/velmora-civs/data.txt"
-start_program "$root/usr/bin/velmora-civs"
+start_program "$root/usr/games/velmora-civs"
 wait_for_window box
 stop_program
 echo "install layout and installed program: ok"

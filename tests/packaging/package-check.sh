@@ -22,7 +22,7 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6 fonts-liberation2; do
     [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
 done
 
-lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 ||
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$scratch/lintian.log")"
 
 root=$scratch/root

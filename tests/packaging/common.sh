@@ -85,8 +85,8 @@ check_layout() {
     check "no data.txt beside the program, or not the sample" \
         cmp -s "$sample" "$usr/lib/velmora-civs/data.txt"
 
-    # Every command is a relative link to a program beside data.txt, with
-    # a manual page; the window's is among the games'.
+    # Every command in games/ is a relative link to a program beside
+    # data.txt, with a manual page; the window's own is in section 6.
     [[ -L $usr/games/velmora-civs ]] || fail "$usr/games/velmora-civs is not a symbolic link"
     check "no manual page velmora-civs(6)" test -f "$usr/share/man/man6/velmora-civs.6.gz"
     local link name target pages
@@ -124,6 +124,10 @@ check_layout() {
     grep -q "<id>$APP_ID</id>" "$metainfo" || fail "metainfo id is not $APP_ID"
     grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
         fail "metainfo does not launch $APP_ID.desktop"
+    local categories listed
+    categories=$(sed -n 's/^Categories=//p' "$desktop")
+    listed=$(sed -n 's|.*<category>\(.*\)</category>.*|\1;|p' "$metainfo" | tr -d '\n')
+    [[ $listed == "$categories" ]] || fail "metainfo categories $listed, desktop entry $categories"
 }
 
 # startup_wm_class ROOT: the X11 class by which desktops tie a window to

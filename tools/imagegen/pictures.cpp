@@ -19,7 +19,8 @@ const QColor outline(0x20, 0x18, 0x18);
 
 // The helmet seen from the front, on a 64 x 64 grid: a rounded shell
 // with cheek guards and a T-shaped face opening, under a crest that
-// fans out from side to side.
+// fans out from side to side. Every icon, painted or scalable, is drawn
+// from this one description, so they all show the same picture.
 Drawing helmet(qreal penWidth, bool detailed)
 {
     QPen pen(outline, penWidth);

@@ -60,13 +60,20 @@ constexpr std::array<Control, 9> Controls{{
 
 QFont fontFor(Face face)
 {
+    QFont font = look::windowFont();
     switch (face) {
-    case Face::Title: return look::arialFont(18);
-    case Face::Written: return look::sansFont(9.75, true);
-    case Face::Credit: return look::sansFont(9.75, false);
+    case Face::Title: font = look::arialFont(18); break;
+    case Face::Written: font = look::sansFont(9.75, true); break;
+    case Face::Credit: font = look::sansFont(9.75, false); break;
     case Face::Window: break;
     }
-    return look::windowFont();
+    // One size for all labels of a face, at which each of them fits.
+    QList<look::FixedText> texts;
+    for (const Control& c : Controls) {
+        if (c.kind == Kind::Label && c.face == face)
+            texts.append({QString::fromUtf16(c.text), toPixels(c.place).size()});
+    }
+    return look::fitted(font, texts);
 }
 
 // ---- X11: a bare dialog frame, and no task-bar or pager entry ---------------------

@@ -57,6 +57,7 @@ constexpr std::array<Heading, 7> Headings{{
     {"Technologies", 3, 0},
 }};
 constexpr int AbilitiesHeading = 7;
+const QString AbilitiesCaption = u"Special Abilities"_s;
 
 // ---- Tab indices ----------------------------------------------------------
 
@@ -168,14 +169,18 @@ void frmMain::createControls()
     Picture2->setBackgroundRole(QPalette::Button);
     Picture2->setAccessibleName(u"Velmora logo"_s);
 
-    const QFont headingFont = look::headingFont();
+    // One size for all headings, at which each of them fits.
+    QList<look::FixedText> headings{{AbilitiesCaption, toPixels(AbilitiesHeadingPlace).size()}};
+    for (const Heading& h : Headings)
+        headings.append({QString::fromLatin1(h.caption), toPixels(techPlace(h.column, h.slot)).size()});
+    const QFont headingFont = look::fitted(look::headingFont(), headings);
     for (int k = 0; k < int(Headings.size()); ++k) {
         const Heading& h = Headings[k];
         Label1[k] = makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption),
                               headingFont, look::HeadingText);
     }
-    Label1[AbilitiesHeading] = makeLabel(Picture1, AbilitiesHeadingPlace, u"Special Abilities"_s,
-                                         headingFont, look::AbilitiesHeadingText);
+    Label1[AbilitiesHeading] = makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
+                                         look::AbilitiesHeadingText);
 
     lblSkills = new QLabel(Picture1);
     lblSkills->setGeometry(toPixels(SkillsPlace));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 #include <QProxyStyle>
@@ -11,6 +12,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
@@ -81,13 +84,16 @@ QStringList installedFirst(std::initializer_list<const char*> faces)
     return names;
 }
 
-// Solid glyphs in the exact palette colour, as the classic faces draw them.
-QFont solidFont(const QStringList& families, qreal points, bool bold)
+// Full hinting puts every glyph on whole pixels, so each letter keeps one
+// pitch as in the classic faces. At scale 1 the glyphs are solid, in the
+// exact palette colour; on a denser screen smoothing reads better.
+QFont classicFont(const QStringList& families, qreal points, bool bold)
 {
     QFont font;
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
-    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(qApp->devicePixelRatio() > 1 ? QFont::PreferAntialias : QFont::NoAntialias);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -100,13 +106,32 @@ QFont sansFont(qreal points, bool bold)
     // The classic 8-bit dialog face where it exists, else its closest kin.
     static const QStringList families =
         installedFirst({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
-    return solidFont(families, points, bold);
+    return classicFont(families, points, bold);
 }
 
 QFont arialFont(qreal points)
 {
     static const QStringList families = installedFirst({"Arial", "Liberation Sans", "DejaVu Sans"});
-    return solidFont(families, points, false);
+    return classicFont(families, points, false);
+}
+
+QFont fitted(QFont font, const QList<FixedText>& texts)
+{
+    // One pixel a step at 96 dpi, down to half the size at most.
+    constexpr qreal Step = 0.75;
+    const qreal smallest = font.pointSizeF() / 2;
+    for (;;) {
+        const QFontMetrics metrics(font);
+        const bool all = std::all_of(texts.begin(), texts.end(), [&](const FixedText& t) {
+            // The glyphs' ink, from the top of the line, stays inside the label.
+            const QRect ink = metrics.tightBoundingRect(t.text).translated(0, metrics.ascent());
+            return metrics.horizontalAdvance(t.text) <= t.label.width() && ink.bottom() < t.label.height()
+                && ink.right() < t.label.width();
+        });
+        if (all || font.pointSizeF() - Step < smallest)
+            return font;
+        font.setPointSizeF(font.pointSizeF() - Step);
+    }
 }
 
 QFont windowFont() { return sansFont(8.25, false); }

@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QList>
 #include <QRect>
+#include <QString>
 
 class QApplication;
 class QWidget;
@@ -49,6 +51,16 @@ QFont civFont();      // 8.25 pt bold
 QFont headingFont();  // 9.75 pt bold
 QFont sansFont(qreal points, bool bold);
 QFont arialFont(qreal points);
+
+// A built-in text and the label it has to fit, on one line.
+struct FixedText {
+    QString text;
+    QSize label;
+};
+// The font at its own size where each text fits its label, as in the faces
+// the window is drawn in; for a wider or taller face, the largest smaller
+// size at which they all do. The face and weight stay.
+QFont fitted(QFont font, const QList<FixedText>& texts);
 
 QIcon windowIcon();
 QPixmap texture(QSize shown);  // the part a panel of that size shows

@@ -201,25 +201,31 @@ void frmMain::createControls()
     optBlank->setAccessibleName(u"No civilization"_s);
     m_civGroup->addButton(optBlank);
 
+    // One palette for each kind of control, set once each: a palette change
+    // reaches every widget through an event, so each colour would cost a round.
+    QPalette civPalette = Picture1->palette();
+    civPalette.setColor(QPalette::Window, look::PlainCiv);
+    civPalette.setColor(QPalette::Base, look::MarkFace);
+    civPalette.setColor(QPalette::Text, look::Mark);
+    // The first button keeps the scheme's own option-button text colour.
+    QPalette blackCivPalette = civPalette;
+    blackCivPalette.setColor(QPalette::WindowText, look::CivText);
     const QFont civFont = look::civFont();
     for (int c = 0; c < CivCount; ++c) {
         auto* button = makeButton<ui::OptionButton>(Picture1, civPlace(c), QString());
         button->setFont(civFont);
         button->setAutoFillBackground(true);
         button->setBackgroundRole(QPalette::Window);
-        setColour(button, QPalette::Window, look::PlainCiv);
-        // The first button keeps the scheme's own option-button text colour.
-        if (c != 0)
-            setColour(button, QPalette::WindowText, look::CivText);
+        button->setPalette(c == 0 ? civPalette : blackCivPalette);
         m_civGroup->addButton(button);
         optCiv[c] = button;
     }
 
-    // One palette for all boxes, set once each: a palette change reaches
-    // every widget through an event, so two colours cost two rounds.
     QPalette boxPalette = Frame2->palette();
     boxPalette.setColor(QPalette::Window, look::BottomPanel);
     boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
+    boxPalette.setColor(QPalette::Base, look::MarkFace);
+    boxPalette.setColor(QPalette::Text, look::Mark);
 
     // Boxes fill each column top-down, skipping the heading slots.
     int t = 0;

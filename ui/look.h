@@ -42,6 +42,10 @@ inline const QColor CheckedText{0xFF, 0xFF, 0x00};
 inline const QColor HeadingText{0xFF, 0xFF, 0xFF};
 inline const QColor CivText{0x00, 0x00, 0x00};
 inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
+// The check squares and option circles on those panels: a light face with a
+// dark mark whatever the desktop's scheme, so ticked and selected always show.
+inline const QColor MarkFace{0xFF, 0xFF, 0xFF};
+inline const QColor Mark{0x00, 0x00, 0x00};
 
 // Fusion everywhere, so the colours set by palette look the same on every desktop.
 void applyApplicationLook(QApplication& app);

@@ -255,6 +255,7 @@ bool Session::start(const QString& program, const QString& workingDir)
         if (qEnvironmentVariableIsSet(sanitizer))
             env.insert(QString::fromLatin1(sanitizer), qEnvironmentVariable(sanitizer));
     }
+    env.insert(m_environment);
     m_program.setProcessEnvironment(env);
     m_program.setWorkingDirectory(workingDir);
     // Into a file, so that a chatty program never blocks on a full pipe.

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -63,8 +64,11 @@ public:
     QString display() const { return m_display; }
     QSize screenSize() const { return m_screen; }
 
-    // Runs the program in a clean environment that names only this display.
+    // Runs the program in a clean environment that names only this display,
+    // and the variables added below.
     bool start(const QString& program, const QString& workingDir);
+    // A variable for programs started from now on, such as a desktop's settings.
+    void addEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     bool isRunning();
     // The exit status once the program has ended by itself.
     std::optional<int> waitForExit(int ms = Patience);
@@ -128,6 +132,7 @@ private:
     QProcess m_xvfb;
     QProcess m_program;
     QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
     xcb_connection_t* m_xcb = nullptr;
     QList<WindowId> m_mapped;
 };

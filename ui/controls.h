@@ -1,10 +1,16 @@
 // The few places where a Qt widget needs to act like the window's controls:
 // a press anywhere over the control counts, access keys act at once, and
-// picture panels draw their picture unscaled.
+// picture panels draw their picture unscaled. For screen readers and other
+// assistive tools, the buttons' actions wait while a modal box is up, panels
+// read their controls in the order given, and a text box is named by its label.
 #pragma once
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -45,9 +51,24 @@ protected:
     bool event(QEvent* event) override;
 };
 
+// Holds controls that a screen reader reads in the order given, whatever
+// order they are stacked in.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+
+    void setReadingOrder(const QList<QWidget*>& controls);
+    // The controls given, then any other child in its own order.
+    QList<QWidget*> readingOrder() const;
+
+private:
+    QList<QPointer<QWidget>> m_order;
+};
+
 // Draws its picture from the top-left corner, one image pixel to one
 // logical pixel, cut off at the edges. Takes the focus without marking it.
-class PicturePanel : public QWidget {
+class PicturePanel : public Panel {
     Q_OBJECT
 public:
     PicturePanel(const QPixmap& picture, QWidget* parent);
@@ -57,6 +78,14 @@ protected:
 
 private:
     QPixmap m_picture;
+};
+
+// A label whose text is content: a screen reader reads it as text, under the
+// name of the label whose buddy it is.
+class TextBox : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "look.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
 
@@ -121,6 +122,33 @@ void askForDialogFrame(QWidget* box)
     xcb_delete_property(connection, window, netWmIcon);
     xcb_flush(connection);
 }
+
+// ---- Assistive tools: the box says it is modal while it is -----------------------------
+
+class BoxInterface : public QAccessibleWidget {
+public:
+    explicit BoxInterface(QDialog* box) : QAccessibleWidget(box, QAccessible::Dialog) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        return state;
+    }
+};
+
+QAccessibleInterface* boxInterface(const QString&, QObject* object)
+{
+    return object && object->metaObject() == &frmAbout::staticMetaObject
+        ? new BoxInterface(static_cast<QDialog*>(object))
+        : nullptr;
+}
+
+void installBoxInterface()
+{
+    QAccessible::installFactory(boxInterface);
+}
+Q_COREAPP_STARTUP_FUNCTION(installBoxInterface)
 
 } // namespace
 

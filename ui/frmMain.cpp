@@ -75,8 +75,28 @@ constexpr std::array<int, TechCount> TechTabIndex{
 constexpr std::array<int, CivCount> CivTabIndex{
     77, 76, 75, 80, 74, 73, 72, 71, 70, 69, 68, 67, 82, 83, 84, 85,
 };
-constexpr int BlankTab = 0, Picture1Tab = 64, ClearTab = 65, MatchTab = 66,
-              Picture2Tab = 81, AboutTab = 96;
+constexpr int BlankTab = 0, Frame2Tab = 1, Picture1Tab = 64, ClearTab = 65, MatchTab = 66,
+              AbilitiesHeadingTab = 78, SkillsTab = 79, Picture2Tab = 81, AboutTab = 96;
+
+constexpr bool isHeadingSlot(int column, int slot)
+{
+    return std::any_of(Headings.begin(), Headings.end(),
+                       [&](const Heading& h) { return h.column == column && h.slot == slot; });
+}
+
+// Boxes fill each column top-down, skipping the heading slots.
+constexpr int firstBoxUnder(const Heading& heading)
+{
+    int t = 0;
+    for (int column = 0; column < heading.column; ++column) {
+        for (int slot = 0; slot < TechColumnSlots[column]; ++slot)
+            t += isHeadingSlot(column, slot) ? 0 : 1;
+    }
+    for (int slot = 0; slot < heading.slot; ++slot)
+        t += isHeadingSlot(heading.column, slot) ? 0 : 1;
+    return t;
+}
+static_assert(firstBoxUnder(Headings[1]) == 7 && firstBoxUnder(Headings[6]) == 37);
 
 constexpr Twips techPlace(int column, int slot)
 {
@@ -151,18 +171,20 @@ void frmMain::showEvent(QShowEvent* event)
 
 void frmMain::createControls()
 {
-    Picture1 = new ui::PicturePanel(look::texture(toPixels(Picture1Place).size()), this);
-    Picture1->setGeometry(toPixels(Picture1Place));
-    Picture1->setBackgroundRole(QPalette::Window);
-    setColour(Picture1, QPalette::Window, look::TopPanel);
-    Picture1->setAccessibleName(u"Civilizations"_s);
-
-    Frame2 = new QFrame(this);
+    // Frame2 first: a screen reader reads the window's panels in the order made.
+    Frame2 = new ui::Panel(this);
     Frame2->setGeometry(toPixels(Frame2Place));
     Frame2->setFrameShape(QFrame::NoFrame);
     Frame2->setAutoFillBackground(true);
     Frame2->setBackgroundRole(QPalette::Window);
     setColour(Frame2, QPalette::Window, look::BottomPanel);
+    Frame2->setAccessibleName(u"Items"_s);
+
+    Picture1 = new ui::PicturePanel(look::texture(toPixels(Picture1Place).size()), this);
+    Picture1->setGeometry(toPixels(Picture1Place));
+    Picture1->setBackgroundRole(QPalette::Window);
+    setColour(Picture1, QPalette::Window, look::TopPanel);
+    Picture1->setAccessibleName(u"Civilizations"_s);
 
     Picture2 = new ui::PicturePanel(look::logo(), Picture1);
     Picture2->setGeometry(toPixels(Picture2Place));
@@ -182,7 +204,7 @@ void frmMain::createControls()
     Label1[AbilitiesHeading] = makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
                                          look::AbilitiesHeadingText);
 
-    lblSkills = new QLabel(Picture1);
+    lblSkills = new ui::TextBox(Picture1);
     lblSkills->setGeometry(toPixels(SkillsPlace));
     lblSkills->setTextFormat(Qt::PlainText);
     lblSkills->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -190,6 +212,7 @@ void frmMain::createControls()
     lblSkills->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     lblSkills->setAutoFillBackground(true);
     lblSkills->setBackgroundRole(QPalette::Base);
+    Label1[AbilitiesHeading]->setBuddy(lblSkills);
 
     cmdClear = makeButton<ui::CommandButton>(Picture1, ClearPlace, u"&Clear"_s);
     cmdMatch = makeButton<ui::CommandButton>(Picture1, MatchPlace, u"&Match"_s);
@@ -198,7 +221,7 @@ void frmMain::createControls()
     m_civGroup = new QButtonGroup(this);
     m_civGroup->setExclusive(true);
     optBlank = makeButton<ui::OptionButton>(Picture1, BlankPlace, u"Option1"_s);
-    optBlank->setAccessibleName(u"No civilization"_s);
+    optBlank->setAccessibleName(u"No civilization selected"_s);
     m_civGroup->addButton(optBlank);
 
     // One palette for each kind of control, set once each: a palette change
@@ -227,14 +250,10 @@ void frmMain::createControls()
     boxPalette.setColor(QPalette::Base, look::MarkFace);
     boxPalette.setColor(QPalette::Text, look::Mark);
 
-    // Boxes fill each column top-down, skipping the heading slots.
     int t = 0;
     for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
         for (int slot = 0; slot < TechColumnSlots[column]; ++slot) {
-            const bool heading = std::any_of(Headings.begin(), Headings.end(), [&](const Heading& h) {
-                return h.column == column && h.slot == slot;
-            });
-            if (heading)
+            if (isHeadingSlot(column, slot))
                 continue;
             auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
             box->setAutoFillBackground(true);
@@ -270,17 +289,39 @@ void frmMain::setStacking()
 
 void frmMain::setTabOrder()
 {
+    // Every control by its tab index, doubled to leave room between; the
+    // labels and panels, which take no focus, hold their places for screen
+    // readers. Each heading reads just before the first box of its category.
     std::vector<std::pair<int, QWidget*>> chain{
-        {BlankTab, optBlank}, {Picture1Tab, Picture1}, {ClearTab, cmdClear},
-        {MatchTab, cmdMatch}, {Picture2Tab, Picture2}, {AboutTab, cmdAbout},
+        {2 * BlankTab, optBlank},       {2 * Frame2Tab, Frame2},
+        {2 * Picture1Tab, Picture1},    {2 * ClearTab, cmdClear},
+        {2 * MatchTab, cmdMatch},       {2 * AbilitiesHeadingTab, Label1[AbilitiesHeading]},
+        {2 * SkillsTab, lblSkills},     {2 * Picture2Tab, Picture2},
+        {2 * AboutTab, cmdAbout},
     };
     for (int t = 0; t < TechCount; ++t)
-        chain.emplace_back(TechTabIndex[t], chkStat[t]);
+        chain.emplace_back(2 * TechTabIndex[t], chkStat[t]);
     for (int c = 0; c < CivCount; ++c)
-        chain.emplace_back(CivTabIndex[c], optCiv[c]);
+        chain.emplace_back(2 * CivTabIndex[c], optCiv[c]);
+    for (int k = 0; k < int(Headings.size()); ++k)
+        chain.emplace_back(2 * TechTabIndex[firstBoxUnder(Headings[k])] - 1, Label1[k]);
     std::sort(chain.begin(), chain.end());
-    for (std::size_t n = 1; n < chain.size(); ++n)
-        QWidget::setTabOrder(chain[n - 1].second, chain[n].second);
+
+    QWidget* previous = nullptr;
+    QList<QWidget*> top, bottom;
+    for (const auto& [index, control] : chain) {
+        if (control->focusPolicy() != Qt::NoFocus) {
+            if (previous)
+                QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+        if (control->parentWidget() == Picture1)
+            top.append(control);
+        else if (control->parentWidget() == Frame2)
+            bottom.append(control);
+    }
+    Picture1->setReadingOrder(top);
+    Frame2->setReadingOrder(bottom);
 }
 
 void frmMain::connectReactions()

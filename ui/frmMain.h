@@ -10,13 +10,13 @@
 #include <memory>
 
 class QButtonGroup;
-class QFrame;
 class QLabel;
 
 namespace ui {
 class CheckBox;
 class CommandButton;
 class OptionButton;
+class Panel;
 class PicturePanel;
 }
 class frmAbout;
@@ -39,7 +39,7 @@ public:
     ui::CommandButton* cmdAbout = nullptr;
     ui::PicturePanel* Picture1 = nullptr;
     ui::PicturePanel* Picture2 = nullptr;
-    QFrame* Frame2 = nullptr;
+    ui::Panel* Frame2 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,7 +62,7 @@ private slots:
 private:
     void createControls();
     void connectReactions();
-    void setTabOrder();
+    void setTabOrder();  // and the order in which screen readers read
     void setStacking();
 
     std::filesystem::path m_programDir;

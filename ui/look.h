@@ -4,9 +4,9 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QList>
 #include <QPalette>
 #include <QPixmap>
-#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -42,8 +42,9 @@ inline const QColor CheckedText{0xFF, 0xFF, 0x00};
 inline const QColor HeadingText{0xFF, 0xFF, 0xFF};
 inline const QColor CivText{0x00, 0x00, 0x00};
 inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
-// The check squares and option circles on those panels: a light face with a
-// dark mark whatever the desktop's scheme, so ticked and selected always show.
+// The check squares and option circles on the fixed-colour panels: a light
+// face with a dark mark whatever the desktop's scheme, so that ticked items
+// and the selected civilization always show.
 inline const QColor MarkFace{0xFF, 0xFF, 0xFF};
 inline const QColor Mark{0x00, 0x00, 0x00};
 

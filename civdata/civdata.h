@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,10 +25,21 @@ class LoadStop : public std::runtime_error {
 public:
     LoadStop(const std::string& message, bool notFound)
         : std::runtime_error(message), m_notFound(notFound) {}
+    // What the file holds at `line` stops loading.
+    LoadStop(std::size_t line, const std::string& cause)
+        : std::runtime_error("data.txt, line " + std::to_string(line) + ": " + cause), m_notFound(false),
+          m_line(line), m_cause(cause) {}
+
     bool notFound() const noexcept { return m_notFound; }
+    // The line whose content stops loading; 0 when the file itself fails.
+    std::size_t line() const noexcept { return m_line; }
+    // what() without its "data.txt, line N: ".
+    const std::string& cause() const noexcept { return m_cause; }
 
 private:
     bool m_notFound;
+    std::size_t m_line = 0;
+    std::string m_cause;
 };
 
 namespace Module1 {
@@ -35,7 +47,10 @@ namespace Module1 {
 bool FileExists(const std::string& path) noexcept;
 }
 
-// Reads programDir / "data.txt"; throws LoadStop.
+// The data.txt that the program in programDir reads.
+std::string DataFilePath(const std::filesystem::path& programDir);
+
+// Reads DataFilePath(programDir); throws LoadStop.
 CivTable LoadCivTable(const std::filesystem::path& programDir);
 
 // The same parse over bytes already in memory; throws LoadStop.

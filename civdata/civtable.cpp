@@ -162,10 +162,10 @@ void TableReader::endLine()
 
 void TableReader::stop(const std::string& cause) const
 {
-    throw LoadStop("data.txt, line " + std::to_string(m_line) + ": " + cause, false);
+    throw LoadStop(m_line, cause);
 }
 
-CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize)
+CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
 {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file)
@@ -176,8 +176,12 @@ CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize)
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     TableReader reader;
     std::size_t got;
-    while ((got = std::fread(buffer.get(), 1, bufferSize, file.get())) > 0)
-        reader.feed(std::string_view(buffer.get(), got));
+    while ((got = std::fread(buffer.get(), 1, bufferSize, file.get())) > 0) {
+        const std::string_view piece(buffer.get(), got);
+        if (also)
+            also(piece);
+        reader.feed(piece);
+    }
     if (std::ferror(file.get())) {
         throw LoadStop("data.txt, line " + std::to_string(reader.line()) + ": the file could not be read: "
                            + std::strerror(errno) + ".",
@@ -201,12 +205,21 @@ bool FileExists(const std::string& path) noexcept
 
 } // namespace Module1
 
-CivTable LoadCivTable(const std::filesystem::path& programDir)
+std::string DataFilePath(const std::filesystem::path& programDir)
 {
-    const std::string path = programDir.string() + "/" + "data.txt";
+    return programDir.string() + "/" + "data.txt";
+}
+
+CivTable detail::LoadCivTableAt(const std::string& path, const PieceSink& also)
+{
     if (!Module1::FileExists(path))
         throw LoadStop("data.txt not found.", true);
-    return detail::LoadCivTableFile(path, detail::ReadBufferSize);
+    return LoadCivTableFile(path, ReadBufferSize, also);
+}
+
+CivTable LoadCivTable(const std::filesystem::path& programDir)
+{
+    return detail::LoadCivTableAt(DataFilePath(programDir));
 }
 
 CivTable LoadCivTableFromBuffer(std::string_view bytes)

@@ -5,6 +5,7 @@
 #include "civdata.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,14 @@ private:
     int m_commas = 0;        // civilization line: commas after the name's comma
 };
 
+// Takes each piece of the file as it is read, before the loader parses it.
+using PieceSink = std::function<void(std::string_view piece)>;
+
 // LoadCivTable's reading loop with a chosen buffer size.
-CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize);
+CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also = {});
+
+// LoadCivTable for a file at any path: the same probe, reading and stops.
+CivTable LoadCivTableAt(const std::string& path, const PieceSink& also = {});
 
 constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
 

@@ -1,0 +1,498 @@
+#include "check.h"
+#include "civdata.h"
+#include "reader.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace civdata {
+
+namespace {
+
+constexpr std::size_t HeaderLine = 1;
+constexpr std::size_t LastCivLine = HeaderLine + CivCount;
+constexpr int FlagsCommas = TechCount + 1; // the comma that ends a civilization's flags, counted from the start
+constexpr std::size_t QuoteLength = 32;    // characters of the file's text that a message shows
+
+// -- Texts ----------------------------------------------------------------
+
+// The length of the well-formed UTF-8 sequence that text begins with; 0 when
+// it begins with none. Overlong forms, surrogates and anything past U+10FFFF
+// are not UTF-8, as for the window's decoder.
+std::size_t sequenceLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto byte = [text](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    const unsigned lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    for (std::size_t at = 1; at < length; ++at) {
+        const unsigned b = byte(at);
+        if (b < (at == 1 ? low : 0x80) || b > (at == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+// One step through a text: a UTF-8 sequence, or else a single byte.
+std::size_t stepLength(std::string_view text)
+{
+    return std::max<std::size_t>(sequenceLength(text), 1);
+}
+
+std::size_t firstNonUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size(); at += sequenceLength(text.substr(at))) {
+        if (sequenceLength(text.substr(at)) == 0)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// Characters as an editor counts them in a UTF-8 or a Windows-1252 line.
+std::size_t characters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += stepLength(text.substr(at)))
+        ++count;
+    return count;
+}
+
+// A text of the file, safe to print: control characters and bytes that are
+// not UTF-8 as \xNN, quotes and backslashes escaped, long texts cut.
+std::string escaped(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t shown = 0;
+    for (std::size_t at = 0; at < text.size(); ++shown) {
+        if (shown == QuoteLength) {
+            out += "...";
+            break;
+        }
+        const std::size_t length = sequenceLength(text.substr(at));
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const bool control = length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))
+            || (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        const std::string_view step = text.substr(at, std::max<std::size_t>(length, 1));
+        if (control) {
+            for (const unsigned char c : step)
+                out += {'\\', 'x', Hex[c >> 4], Hex[c & 15]};
+        } else {
+            if (lead == '\'' || lead == '\\')
+                out += '\\';
+            out += step;
+        }
+        at += step.size();
+    }
+    return out;
+}
+
+std::string quote(std::string_view text)
+{
+    return '\'' + escaped(text) + '\'';
+}
+
+// "no item names", "1 item name", "64 item names".
+std::string counted(std::size_t n, std::string_view what)
+{
+    return (n == 0 ? std::string("no") : std::to_string(n)) + ' ' + std::string(what) + (n == 1 ? "" : "s");
+}
+
+// Items and civilizations as the user counts them, from 1.
+std::string ordinal(std::size_t index)
+{
+    return std::to_string(index + 1);
+}
+
+// -- Lines ----------------------------------------------------------------
+
+enum class LineEnd { None, CR, LF, CRLF };
+
+std::string_view nameOf(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::CR:
+        return "CR";
+    case LineEnd::LF:
+        return "LF";
+    case LineEnd::CRLF:
+        return "CR LF";
+    case LineEnd::None:
+        break;
+    }
+    return "no line end";
+}
+
+// What the table does not keep of the lines: how each ends, and whether the
+// header and the civilization lines are empty and how many commas they hold.
+// It takes the same pieces as the loader and ends lines where it does.
+class LineSurvey {
+public:
+    struct Shape {
+        bool empty = true;
+        int commas = 0; // counted up to FlagsCommas
+    };
+
+    void feed(std::string_view piece)
+    {
+        for (const char c : piece) {
+            if (m_pendingCR) {
+                m_pendingCR = false;
+                if (c == '\n') {
+                    endLine(LineEnd::CRLF);
+                    continue;
+                }
+                endLine(LineEnd::CR);
+            }
+            if (c == '\r') {
+                m_pendingCR = true;
+            } else if (c == '\n') {
+                endLine(LineEnd::LF);
+            } else {
+                m_open = true;
+                if (m_lines < LastCivLine) {
+                    Shape& shape = m_shapes[m_lines];
+                    shape.empty = false;
+                    if (c == ',' && shape.commas < FlagsCommas)
+                        ++shape.commas;
+                }
+            }
+        }
+    }
+
+    void finish()
+    {
+        if (m_pendingCR)
+            endLine(LineEnd::CR);
+        else if (m_open)
+            endLine(LineEnd::None);
+        m_pendingCR = m_open = false;
+    }
+
+    std::size_t lines() const { return m_lines; }
+    // For lines 1 to LastCivLine.
+    const Shape& shape(std::size_t line) const { return m_shapes[line - 1]; }
+    // The first line that ends otherwise than the first line; 0 when none.
+    std::size_t mixedLine() const { return m_mixedLine; }
+    LineEnd firstEnd() const { return m_firstEnd; }
+    LineEnd mixedEnd() const { return m_mixedEnd; }
+
+private:
+    void endLine(LineEnd end)
+    {
+        ++m_lines;
+        m_open = false;
+        if (end == LineEnd::None)
+            return;
+        if (m_firstEnd == LineEnd::None)
+            m_firstEnd = end;
+        else if (end != m_firstEnd && m_mixedLine == 0)
+            m_mixedLine = m_lines, m_mixedEnd = end;
+    }
+
+    std::array<Shape, LastCivLine> m_shapes{};
+    std::size_t m_lines = 0;  // lines ended so far
+    bool m_open = false;      // the line being read has bytes
+    bool m_pendingCR = false; // the last byte was a CR; a LF next belongs to it
+    LineEnd m_firstEnd = LineEnd::None;
+    LineEnd m_mixedEnd = LineEnd::None;
+    std::size_t m_mixedLine = 0;
+};
+
+// A line of the file as the table holds it, to place findings in it.
+struct Line {
+    std::size_t number;
+    std::string text;
+
+    std::size_t column(std::size_t offset) const
+    {
+        return characters(std::string_view(text).substr(0, offset)) + 1;
+    }
+};
+
+// -- Checks ---------------------------------------------------------------
+
+class Checker {
+public:
+    // The line findings that need no table: empty lines and lines without a
+    // comma among the civilization lines, and mixed line ends, before line `before`.
+    void checkLines(const LineSurvey& survey, std::size_t before)
+    {
+        const std::size_t last = std::min({survey.lines(), LastCivLine, before - 1});
+        for (std::size_t number = HeaderLine + 1; number <= last; ++number) {
+            const LineSurvey::Shape& shape = survey.shape(number);
+            const std::string civ = ordinal(number - HeaderLine - 1);
+            if (shape.empty)
+                add(number, 1, Severity::Warning, "empty line, so civilization " + civ + " gets no name, flags or abilities");
+            else if (shape.commas == 0)
+                add(number, 1, Severity::Error, "no comma, so civilization " + civ + " gets no name, flags or abilities");
+        }
+        if (survey.mixedLine() != 0 && survey.mixedLine() < before) {
+            add(survey.mixedLine(), 1, Severity::Note,
+                "line ends mixed: " + std::string(nameOf(survey.mixedEnd())) + " here, "
+                    + std::string(nameOf(survey.firstEnd())) + " before");
+        }
+    }
+
+    void checkHeader(const CivTable& table, const LineSurvey::Shape& shape)
+    {
+        const int names = shape.empty ? 0 : std::min(shape.commas + 1, TechCount);
+        Line line{HeaderLine, {}};
+        std::array<std::size_t, TechCount> starts{};
+        for (int t = 0; t < names; ++t) {
+            if (t > 0)
+                line.text += ',';
+            starts[std::size_t(t)] = line.text.size();
+            line.text += table.TechNames[std::size_t(t)];
+        }
+        if (names != TechCount)
+            add(line, line.text.size(), Severity::Error, counted(std::size_t(names), "item name") + ", 65 expected");
+
+        std::unordered_map<std::string_view, int> seen;
+        for (int t = 0; t < names; ++t) {
+            const std::string& name = table.TechNames[std::size_t(t)];
+            const std::size_t at = starts[std::size_t(t)];
+            if (name.empty()) {
+                add(line, at, Severity::Warning, "item " + ordinal(std::size_t(t)) + " has an empty name");
+                continue;
+            }
+            const auto [first, isNew] = seen.try_emplace(name, t);
+            if (!isNew) {
+                add(line, at, Severity::Warning,
+                    "item " + ordinal(std::size_t(t)) + ' ' + quote(name) + " has the same name as item "
+                        + ordinal(std::size_t(first->second)));
+            }
+            noteNonUtf8(line, at, name);
+        }
+    }
+
+    void checkCivilizations(const CivTable& table, const LineSurvey& survey)
+    {
+        std::unordered_map<std::string_view, std::size_t> seen; // name -> its first line
+        const std::size_t last = std::min(survey.lines(), LastCivLine);
+        for (std::size_t number = HeaderLine + 1; number <= last; ++number) {
+            const int commas = survey.shape(number).commas;
+            if (commas == 0)
+                continue; // the window takes nothing from it; checkLines says so
+            const std::size_t k = number - HeaderLine - 1;
+            const std::string& name = table.CivNames[k];
+            const std::string& stat = table.strStat[k];
+            const std::string& skills = table.strSkills[k];
+            Line line{number, name + ','};
+            if (commas >= FlagsCommas)
+                line.text += stat + ',' + skills;
+
+            if (name.empty()) {
+                add(line, 0, Severity::Warning, "empty civilization name");
+            } else {
+                const auto [first, isNew] = seen.try_emplace(name, number);
+                if (!isNew)
+                    add(line, 0, Severity::Warning,
+                        "civilization name " + quote(name) + " is also on line " + std::to_string(first->second));
+                noteNonUtf8(line, 0, name);
+            }
+
+            const std::size_t flagsAt = name.size() + 1;
+            if (commas < FlagsCommas) {
+                add(line, flagsAt, Severity::Error,
+                    counted(std::size_t(commas - 1), "comma")
+                        + " after the name, 65 expected (one after each flag); flags and abilities are not read");
+                continue;
+            }
+            checkFlags(table, line, flagsAt, stat);
+            checkAbilities(line, flagsAt + stat.size() + 1, skills);
+        }
+        if (survey.lines() < LastCivLine) {
+            add(std::max<std::size_t>(survey.lines(), 1), 1, Severity::Warning,
+                counted(survey.lines() - HeaderLine, "civilization line") + ", 16 expected");
+        }
+    }
+
+    CheckResult unreadable(const std::string& message)
+    {
+        return {{Finding{0, 0, Severity::Error, message}}, true};
+    }
+
+    void add(std::size_t line, std::size_t column, Severity severity, std::string message)
+    {
+        m_result.findings.push_back({line, column, severity, std::move(message)});
+    }
+
+    CheckResult result()
+    {
+        std::stable_sort(m_result.findings.begin(), m_result.findings.end(), [](const Finding& a, const Finding& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+        return std::move(m_result);
+    }
+
+private:
+    void add(const Line& line, std::size_t offset, Severity severity, std::string message)
+    {
+        add(line.number, line.column(offset), severity, std::move(message));
+    }
+
+    // Flag t is the t-th text between commas; the window reads it at
+    // position 2t + 1 of the flags text, whatever the commas say.
+    void checkFlags(const CivTable& table, const Line& line, std::size_t at, std::string_view stat)
+    {
+        std::array<std::string_view, TechCount> flags;
+        std::array<std::size_t, TechCount> starts{};
+        for (std::size_t t = 0, from = 0; t < flags.size(); ++t) {
+            const std::size_t comma = std::min(stat.find(',', from), stat.size());
+            flags[t] = stat.substr(from, comma - from);
+            starts[t] = from;
+            from = comma + 1;
+        }
+        for (std::size_t t = 0; t < flags.size(); ++t) {
+            if (flags[t] == "0" || flags[t] == "1")
+                continue;
+            const std::string& item = table.TechNames[t];
+            std::string message = "flag " + ordinal(t) + (item.empty() ? "" : " (" + escaped(item) + ')')
+                + (flags[t].empty() ? " is empty" : " is " + quote(flags[t]));
+            std::size_t u = t + 1; // past the flags read out of place after this one
+            while (u < flags.size() && starts[u] != 2 * u)
+                ++u;
+            if (u == t + 2)
+                message += ", so flag " + ordinal(t + 1) + " is read out of place";
+            else if (u > t + 2)
+                message += ", so flags " + ordinal(t + 1) + " to " + ordinal(u - 1) + " are read out of place";
+            add(line, at + starts[t], Severity::Error, std::move(message));
+        }
+    }
+
+    void checkAbilities(const Line& line, std::size_t at, std::string_view skills)
+    {
+        if (skills.empty()) {
+            add(line, at, Severity::Warning, "no abilities after the flags");
+            return;
+        }
+        for (std::size_t from = 0;;) {
+            const std::size_t semicolon = skills.find(';', from);
+            if (std::min(semicolon, skills.size()) == from)
+                add(line, at + from, Severity::Warning, "empty ability");
+            if (semicolon == std::string_view::npos)
+                break;
+            from = semicolon + 1;
+        }
+        noteNonUtf8(line, at, skills);
+    }
+
+    void noteNonUtf8(const Line& line, std::size_t at, std::string_view text)
+    {
+        const std::size_t bad = firstNonUtf8(text);
+        if (bad != std::string_view::npos)
+            add(line, at + bad, Severity::Note, quote(text) + " is not UTF-8, so it shows as Windows-1252");
+    }
+
+    CheckResult m_result;
+};
+
+// Checks what load() gives; the survey takes the same pieces as it reads.
+template<typename Load>
+CheckResult checked(LineSurvey& survey, Load load)
+{
+    Checker checker;
+    try {
+        const CivTable table = load();
+        survey.finish();
+        checker.checkLines(survey, std::size_t(-1));
+        checker.checkHeader(table, survey.shape(HeaderLine));
+        checker.checkCivilizations(table, survey);
+    } catch (const LoadStop& stop) {
+        if (stop.line() == 0)
+            return checker.unreadable(stop.what());
+        // What the window read before it stopped; the table is gone, so only
+        // what the survey saw, which holds the usual causes of a stop.
+        survey.finish();
+        checker.checkLines(survey, stop.line());
+        checker.add(stop.line(), 1, Severity::Error, stop.cause());
+    }
+    return checker.result();
+}
+
+} // namespace
+
+int CheckResult::count(Severity severity) const
+{
+    return int(std::count_if(findings.begin(), findings.end(),
+                             [severity](const Finding& f) { return f.severity == severity; }));
+}
+
+int CheckResult::exitStatus() const
+{
+    if (unreadable)
+        return 2;
+    return count(Severity::Error) + count(Severity::Warning) > 0 ? 1 : 0;
+}
+
+CheckResult CheckDataFile(const std::string& path)
+{
+    LineSurvey survey;
+    return checked(survey, [&] {
+        return detail::LoadCivTableAt(path, [&survey](std::string_view piece) { survey.feed(piece); });
+    });
+}
+
+CheckResult CheckData(std::string_view bytes)
+{
+    return detail::CheckInPieces(bytes, bytes.size());
+}
+
+CheckResult detail::CheckInPieces(std::string_view bytes, std::size_t pieceSize)
+{
+    pieceSize = std::max<std::size_t>(pieceSize, 1);
+    LineSurvey survey;
+    return checked(survey, [&] {
+        TableReader reader;
+        for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
+            const std::string_view piece = bytes.substr(at, pieceSize);
+            survey.feed(piece);
+            reader.feed(piece);
+        }
+        return reader.finish();
+    });
+}
+
+std::string FormatFinding(std::string_view file, const Finding& finding)
+{
+    static constexpr std::string_view Names[] = {"note", "warning", "error"};
+    std::string out(file);
+    if (finding.line != 0)
+        out += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column);
+    out += ": ";
+    out += Names[int(finding.severity)];
+    out += ": ";
+    out += finding.message;
+    return out;
+}
+
+std::string CountLine(std::string_view file, const CheckResult& result)
+{
+    const auto count = [&result](Severity severity, std::string_view what) {
+        const int n = result.count(severity);
+        return std::to_string(n) + ' ' + std::string(what) + (n == 1 ? "" : "s");
+    };
+    return std::string(file) + ": " + count(Severity::Error, "error") + ", " + count(Severity::Warning, "warning")
+        + ", " + count(Severity::Note, "note");
+}
+
+} // namespace civdata

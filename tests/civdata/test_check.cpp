@@ -1,0 +1,340 @@
+// The checks of a data.txt: a table of small files, each with the exact
+// report it must give, and the ways the same bytes can reach the check.
+#include "civlines.h"
+
+#include <check.h>
+#include <civdata.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace civdata;
+using namespace civtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The header and 16 civilization lines of dataFile(CivCount), one a string.
+std::vector<std::string> goodLines()
+{
+    std::vector<std::string> lines{headerLine()};
+    for (int k = 0; k < CivCount; ++k)
+        lines.push_back(numberedCiv(k));
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view end = "\r\n")
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + std::string(end);
+    return text;
+}
+
+// A well-formed file with lines replaced, each by its number from 1.
+std::string fileWith(const std::vector<std::pair<std::size_t, std::string>>& replaced)
+{
+    std::vector<std::string> lines = goodLines();
+    for (const auto& [number, text] : replaced)
+        lines[number - 1] = text;
+    return joined(lines);
+}
+
+std::string fileWithLine(std::size_t number, const std::string& text)
+{
+    return fileWith({{number, text}});
+}
+
+// The 65 flags of flagsText() with flag t (from 0) replaced.
+std::string flagsWith(std::size_t t, std::string_view flag)
+{
+    std::string flags = flagsText();
+    flags.replace(2 * t, 1, flag);
+    return flags;
+}
+
+// The header of Tech0 to Tech64 with name t (from 0) replaced.
+std::string headerWith(std::size_t t, std::string_view name)
+{
+    std::string header;
+    for (std::size_t u = 0; u < std::size_t(TechCount); ++u)
+        header += (u ? "," : "") + (u == t ? std::string(name) : "Tech" + std::to_string(u));
+    return header;
+}
+
+std::vector<std::string> report(const CheckResult& result)
+{
+    std::vector<std::string> lines;
+    for (const Finding& finding : result.findings)
+        lines.push_back(FormatFinding("data.txt", finding));
+    lines.push_back(CountLine("data.txt", result));
+    return lines;
+}
+
+// What a clean check promises: every name there and told apart, every flag
+// a "0" or "1" where the window reads it, and abilities without a gap.
+bool wellFormed(const CivTable& table)
+{
+    const auto distinct = [](const auto& names) {
+        const std::set<std::string> set(names.begin(), names.end());
+        return set.size() == names.size() && !set.contains("");
+    };
+    if (!distinct(table.TechNames) || !distinct(table.CivNames))
+        return false;
+    for (int k = 0; k < CivCount; ++k) {
+        const std::string& stat = table.strStat[k];
+        const std::string& skills = table.strSkills[k];
+        if (stat.size() != 2 * TechCount - 1)
+            return false;
+        for (std::size_t at = 0; at < stat.size(); ++at) {
+            if (at % 2 ? stat[at] != ',' : stat[at] != '0' && stat[at] != '1')
+                return false;
+        }
+        if (skills.empty() || skills.front() == ';' || skills.back() == ';' || skills.find(";;") != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> findings; // the lines before the count line
+    int status;
+};
+
+const std::string Count0 = "data.txt: 0 errors, 0 warnings, 0 notes";
+
+// An item name with a quote, a backslash, control characters (C0, DEL, C1),
+// a byte that is not UTF-8 and a UTF-8 letter: 12 bytes, 10 characters.
+const std::string Odd("a'b\\c\x01\x7f\xc2\x85\xff\xc3\xa9", 12);
+
+// Line 1 is "Tech0,...,Tech64": name t begins at column 6t + 1 up to Tech10,
+// 7t - 9 after it, and the line is 444 characters long. A line "CivK,..." with
+// K < 10 has flag t at column 6 + 2t and its abilities at column 136.
+std::vector<Case> cases()
+{
+    const std::string flags = flagsText();
+    const std::string seventeen = joined(goodLines()) + numberedCiv(16) + "\r\n";
+    std::string mixed = headerLine() + "\r\n";
+    for (int k = 0; k < CivCount; ++k)
+        mixed += numberedCiv(k) + (k < 3 ? "\r\n" : "\n");
+    std::string merged = flags; // the comma after flag 1 left out
+    merged.erase(1, 1);
+
+    return {
+        {"well-formed, CR LF", dataFile(CivCount, "\r\n"), {}, 0},
+        {"well-formed, LF", dataFile(CivCount, "\n"), {}, 0},
+        {"well-formed, CR", dataFile(CivCount, "\r"), {}, 0},
+        {"no line end after the last line", dataFile(CivCount, "\n").substr(0, dataFile(CivCount, "\n").size() - 1),
+         {}, 0},
+        {"lines without a comma after the sixteenth", dataFile(CivCount) + "\r\n\r\na remark\r\n", {}, 0},
+
+        // Flags.
+        {"a flag that is 'l'", fileWithLine(2, civLine("Civ0", flagsWith(11, "l"), "S")),
+         {"data.txt:2:28: error: flag 12 (Tech11) is 'l'"}, 1},
+        {"a flag of two characters", fileWithLine(2, civLine("Civ0", flagsWith(3, "10"), "S")),
+         {"data.txt:2:12: error: flag 4 (Tech3) is '10', so flags 5 to 65 are read out of place"}, 1},
+        {"a long flag and a later empty one that puts the rest back",
+         fileWithLine(2, civLine("Civ0", flagsWith(3, "").replace(2, 1, "11"), "S")),
+         {"data.txt:2:8: error: flag 2 (Tech1) is '11', so flags 3 to 4 are read out of place",
+          "data.txt:2:13: error: flag 4 (Tech3) is empty"},
+         1},
+        {"an empty last flag", fileWithLine(2, civLine("Civ0", flagsWith(64, ""), "S")),
+         {"data.txt:2:134: error: flag 65 (Tech64) is empty"}, 1},
+        {"one comma short, no commas in the abilities", fileWithLine(2, "Civ0," + flags),
+         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read"},
+         1},
+        {"a name and three flags", fileWithLine(2, "Alpha,1,0,1"),
+         {"data.txt:2:7: error: 2 commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read"},
+         1},
+        {"one comma short, the abilities' comma ends the flags", fileWithLine(2, "Civ0," + merged + ",Strong, fast"),
+         {"data.txt:2:6: error: flag 1 (Tech0) is '10', so flags 2 to 65 are read out of place",
+          "data.txt:2:135: error: flag 65 (Tech64) is 'Strong'"},
+         1},
+
+        // The header.
+        {"64 item names", fileWithLine(1, headerLine().substr(0, 437)),
+         {"data.txt:1:438: error: 64 item names, 65 expected"}, 1},
+        {"an empty header line", fileWithLine(1, ""), {"data.txt:1:1: error: no item names, 65 expected"}, 1},
+        {"an empty item name", fileWithLine(1, headerWith(0, "")), {"data.txt:1:1: warning: item 1 has an empty name"},
+         1},
+        {"an item name used twice", fileWithLine(1, headerWith(20, "Tech3")),
+         {"data.txt:1:131: warning: item 21 'Tech3' has the same name as item 4"}, 1},
+        {"control characters, quotes and bytes not UTF-8 are escaped",
+         fileWithLine(1, headerWith(2, Odd).replace(6, 5, Odd)),
+         {"data.txt:1:15: note: 'a\\'b\\\\c\\x01\\x7f\\xc2\\x85\\xff\xc3\xa9' is not UTF-8, so it shows as Windows-1252",
+          "data.txt:1:18: warning: item 3 'a\\'b\\\\c\\x01\\x7f\\xc2\\x85\\xff\xc3\xa9' has the same name as item 2",
+          "data.txt:1:26: note: 'a\\'b\\\\c\\x01\\x7f\\xc2\\x85\\xff\xc3\xa9' is not UTF-8, so it shows as Windows-1252"},
+         1},
+
+        // Civilization lines.
+        {"a line without a comma", fileWithLine(2, "Civ0 has no commas"),
+         {"data.txt:2:1: error: no comma, so civilization 1 gets no name, flags or abilities"}, 1},
+        {"an empty line among the civilizations", fileWithLine(5, ""),
+         {"data.txt:5:1: warning: empty line, so civilization 4 gets no name, flags or abilities"}, 1},
+        {"an empty civilization name", fileWithLine(2, civLine("", flags, "S")),
+         {"data.txt:2:1: warning: empty civilization name"}, 1},
+        {"a civilization name used twice", fileWithLine(4, civLine("Civ0", flags, "S")),
+         {"data.txt:4:1: warning: civilization name 'Civ0' is also on line 2"}, 1},
+        {"a long name is cut in the message",
+         fileWith({{2, civLine(std::string(40, 'x'), flags, "S")}, {3, civLine(std::string(40, 'x'), flags, "S")}}),
+         {"data.txt:3:1: warning: civilization name '" + std::string(32, 'x') + "...' is also on line 2"}, 1},
+        {"no abilities", fileWithLine(2, civLine("Civ0", flags, "")),
+         {"data.txt:2:136: warning: no abilities after the flags"}, 1},
+        {"empty abilities first, between and last", fileWithLine(2, civLine("Civ0", flags, ";a;;b;")),
+         {"data.txt:2:136: warning: empty ability", "data.txt:2:139: warning: empty ability",
+          "data.txt:2:142: warning: empty ability"},
+         1},
+        {"15 civilization lines", dataFile(15), {"data.txt:16:1: warning: 15 civilization lines, 16 expected"}, 1},
+        {"the header alone", headerLine(), {"data.txt:1:1: warning: no civilization lines, 16 expected"}, 1},
+
+        // Text encodings and line ends: notes only.
+        {"Windows-1252 in a name, an item name and abilities",
+         fileWithLine(1, headerWith(1, "Caf\xe9")),
+         {"data.txt:1:10: note: 'Caf\\xe9' is not UTF-8, so it shows as Windows-1252"}, 0},
+        {"Windows-1252 abilities", fileWithLine(3, civLine("Civ1", flags, "Sea \x93lore\x94")),
+         {"data.txt:3:140: note: 'Sea \\x93lore\\x94' is not UTF-8, so it shows as Windows-1252"}, 0},
+        {"UTF-8 counts a character as one column",
+         fileWithLine(2, civLine("\xc3\x86r\xc3\xb8", flagsWith(0, "x"), "S")),
+         {"data.txt:2:5: error: flag 1 (Tech0) is 'x'"}, 1},
+        {"Windows-1252 counts a byte as one column", fileWithLine(2, civLine("\xc6r\xf8", flagsWith(0, "x"), "S")),
+         {"data.txt:2:1: note: '\\xc6r\\xf8' is not UTF-8, so it shows as Windows-1252",
+          "data.txt:2:5: error: flag 1 (Tech0) is 'x'"},
+         1},
+        {"mixed line ends", mixed, {"data.txt:5:1: note: line ends mixed: LF here, CR LF before"}, 0},
+
+        // The window's stops, in its words.
+        {"an empty file", "", {"data.txt:1:1: error: the file is empty; its first line should hold the technology names."},
+         1},
+        {"66 item names", fileWithLine(1, headerLine() + ",Tech65"),
+         {"data.txt:1:1: error: more than 65 technology names (65 or more commas; 64 separate the 65 names)."}, 1},
+        {"17 civilization lines", seventeen,
+         {"data.txt:18:1: error: more than 16 civilization lines (only 16 fit)."}, 1},
+        {"an empty line pushes the sixteenth civilization out", fileWithLine(5, "") + numberedCiv(3) + "\r\n",
+         {"data.txt:5:1: warning: empty line, so civilization 4 gets no name, flags or abilities",
+          "data.txt:18:1: error: more than 16 civilization lines (only 16 fit)."},
+         1},
+    };
+}
+
+} // namespace
+
+TEST(Check, EachFileGivesItsReport)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        const CheckResult result = CheckData(c.bytes);
+        std::vector<std::string> expected = c.findings;
+        expected.push_back(CountLine("data.txt", result));
+        EXPECT_EQ(report(result), expected);
+        EXPECT_EQ(result.exitStatus(), c.status);
+        EXPECT_FALSE(result.unreadable);
+    }
+}
+
+// Nothing worse than a note exactly when the loaded table is well-formed,
+// so the check neither misses a fault of the table nor makes one up.
+TEST(Check, CleanExactlyWhenTheTableIsWellFormed)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        try {
+            EXPECT_EQ(CheckData(c.bytes).exitStatus() == 0, wellFormed(LoadCivTableFromBuffer(c.bytes)));
+        } catch (const LoadStop&) {
+            EXPECT_EQ(CheckData(c.bytes).exitStatus(), 1);
+        }
+    }
+}
+
+TEST(Check, PiecesOfAnySizeGiveTheSameReport)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> whole = report(CheckData(c.bytes));
+        for (std::size_t size : {1, 2, 3, 7, 64, 1000})
+            EXPECT_EQ(report(detail::CheckInPieces(c.bytes, size)), whole) << "pieces of " << size;
+    }
+}
+
+namespace {
+
+class CheckFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "civdata-check-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(path(), fs::perms::owner_all, ec);
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string path() const { return (m_dir / "data.txt").string(); }
+    void write(std::string_view bytes) const
+    {
+        std::ofstream(path(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    void expectUnreadable() const
+    {
+        const CheckResult result = CheckDataFile(path());
+        EXPECT_TRUE(result.unreadable);
+        EXPECT_EQ(result.exitStatus(), 2);
+        EXPECT_EQ(report(result),
+                  (std::vector<std::string>{"data.txt: error: data.txt not found.", "data.txt: 1 error, 0 warnings, 0 notes"}));
+    }
+
+    fs::path m_dir;
+};
+
+} // namespace
+
+TEST_F(CheckFile, ReadsAFileAsTheBytesInMemory)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        write(c.bytes);
+        EXPECT_EQ(report(CheckDataFile(path())), report(CheckData(c.bytes)));
+    }
+}
+
+TEST_F(CheckFile, TheSampleChecksClean)
+{
+    const CheckResult result = CheckDataFile(DataFilePath(VELMORA_SAMPLE_DIR));
+    EXPECT_EQ(report(result), std::vector<std::string>{Count0});
+    EXPECT_EQ(result.exitStatus(), 0);
+}
+
+TEST_F(CheckFile, AMissingFileIsTheWindowsNotFound)
+{
+    expectUnreadable();
+}
+
+TEST_F(CheckFile, ADirectoryIsNotFound)
+{
+    fs::create_directory(path());
+    expectUnreadable();
+}
+
+TEST_F(CheckFile, AFileWithoutReadPermissionIsNotFound)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its mode";
+    write(dataFile(CivCount));
+    fs::permissions(path(), fs::perms::none);
+    expectUnreadable();
+}

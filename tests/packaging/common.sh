@@ -85,12 +85,15 @@ check_layout() {
     check "no data.txt beside the program, or not the sample" \
         cmp -s "$sample" "$usr/lib/velmora-civs/data.txt"
 
-    # Every command in games/ is a relative link to a program beside
-    # data.txt, with a manual page; the window's own is in section 6.
+    # Every command on PATH is a relative link to a program beside
+    # data.txt, with a manual page: the window in games/ and section 6, the
+    # check in bin/ and section 1.
     [[ -L $usr/games/velmora-civs ]] || fail "$usr/games/velmora-civs is not a symbolic link"
     check "no manual page velmora-civs(6)" test -f "$usr/share/man/man6/velmora-civs.6.gz"
+    [[ -L $usr/bin/velmora-civs-check ]] || fail "$usr/bin/velmora-civs-check is not a symbolic link"
+    check "no manual page velmora-civs-check(1)" test -f "$usr/share/man/man1/velmora-civs-check.1.gz"
     local link name target pages
-    for link in "$usr"/games/*; do
+    for link in "$usr"/games/* "$usr"/bin/*; do
         name=${link##*/}
         target=$(readlink "$link") || fail "$link is not a symbolic link"
         [[ $target != /* ]] || fail "$link points at the absolute $target"
@@ -118,6 +121,8 @@ check_layout() {
     done
     check_svg_icon "$hicolor/scalable/apps/$icon.svg" "$hicolor/256x256/apps/$icon.png" 256
 
+    check_checker "$root"
+
     check "no metainfo $metainfo" test -f "$metainfo"
     check "appstreamcli rejects $metainfo" \
         appstreamcli validate --no-net --pedantic --no-color "$metainfo"
@@ -134,6 +139,17 @@ check_layout() {
 # the launcher of the desktop entry.
 startup_wm_class() {
     sed -n 's/^StartupWMClass=//p' "$1/usr/share/applications/$APP_ID.desktop"
+}
+
+# check_checker ROOT: velmora-civs-check, through its link and without a
+# file, checks the data.txt beside the program, and finds it clean.
+check_checker() {
+    local usr=$1/usr
+    local link=$usr/bin/velmora-civs-check
+    local data report
+    data=$(readlink -f "$usr/lib/velmora-civs")/data.txt
+    report=$(cd / && "$link") || fail "velmora-civs-check on the installed sample: $report"
+    [[ $report == "$data: 0 errors, 0 warnings, 0 notes" ]] || fail "velmora-civs-check printed: $report"
 }
 
 # -- The program on a private X server ------------------------------------

@@ -1,5 +1,7 @@
-// Loads arbitrary bytes and checks what must hold of every outcome; any
-// violation aborts, and libFuzzer keeps the input.
+// Loads arbitrary bytes and checks what must hold of every outcome, and of
+// the check of the same bytes; any violation aborts, and libFuzzer keeps the
+// input.
+#include <check.h>
 #include <civdata.h>
 #include <reader.h>
 
@@ -8,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 using namespace civdata;
 
@@ -86,6 +91,64 @@ void checkTable(const CivTable& table, std::size_t inputSize)
     check(stored <= inputSize, "the table holds more bytes than the input");
 }
 
+// Every name there and told apart, every flag a "0" or "1" where the
+// window reads it, abilities without a gap.
+bool wellFormed(const CivTable& table)
+{
+    const auto distinct = [](const auto& names) {
+        const std::set<std::string> set(names.begin(), names.end());
+        return set.size() == names.size() && !set.contains("");
+    };
+    if (!distinct(table.TechNames) || !distinct(table.CivNames))
+        return false;
+    for (int i = 0; i < CivCount; ++i) {
+        const std::string& stat = table.strStat[i];
+        const std::string_view skills = table.strSkills[i];
+        if (stat.size() != 2 * TechCount - 1)
+            return false;
+        for (std::size_t at = 0; at < stat.size(); ++at) {
+            if (at % 2 ? stat[at] != ',' : stat[at] != '0' && stat[at] != '1')
+                return false;
+        }
+        if (skills.empty() || skills.front() == ';' || skills.back() == ';' || skills.find(";;") != skills.npos)
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> report(const CheckResult& result)
+{
+    std::vector<std::string> lines;
+    for (const Finding& f : result.findings)
+        lines.push_back(FormatFinding("data.txt", f));
+    return lines;
+}
+
+void checkTheCheck(std::string_view bytes, const Outcome& loaded)
+{
+    const CheckResult result = CheckData(bytes);
+    check(!result.unreadable, "bytes in memory called unreadable");
+    if (loaded.table) {
+        check((result.exitStatus() == 0) == wellFormed(*loaded.table),
+              "the check is clean, but the table is not well-formed, or the other way round");
+    } else {
+        check(result.exitStatus() == 1, "a stop that the check does not count as an error");
+        check(std::any_of(result.findings.begin(), result.findings.end(),
+                          [&](const Finding& f) {
+                              return f.severity == Severity::Error
+                                  && "data.txt, line " + std::to_string(f.line) + ": " + f.message == loaded.stop;
+                          }),
+              "the check does not report the stop in the window's words at its line");
+    }
+    for (const Finding& f : result.findings) {
+        check(f.line >= 1 && f.column >= 1, "a finding without its place");
+        check(std::none_of(f.message.begin(), f.message.end(),
+                           [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; }),
+              "a control character in a message");
+    }
+    check(report(detail::CheckInPieces(bytes, 1)) == report(result), "pieces change the check");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -94,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome whole = outcomeOf([&] { return LoadCivTableFromBuffer(bytes); });
     if (whole.table)
         checkTable(*whole.table, size);
+    checkTheCheck(bytes, whole);
 
     // Fed a byte at a time, every byte boundary is a chunk boundary: the
     // outcome must not change.

@@ -1,5 +1,6 @@
 // How fast data.txt loads, and at what memory cost, against the plain cost
-// of reading the same bytes once.
+// of reading the same bytes once; and what checking it costs beyond loading.
+#include <check.h>
 #include <civdata.h>
 
 #include <benchmark/benchmark.h>
@@ -166,6 +167,10 @@ int main(int argc, char** argv)
         civdata::CivTable table = civdata::LoadCivTable(largeDir);
         benchmark::DoNotOptimize(table);
     });
+    const long checkPeak = peakOfChild([&] {
+        civdata::CheckResult result = civdata::CheckDataFile(largeFile.string());
+        benchmark::DoNotOptimize(result);
+    });
 
     benchmark::RegisterBenchmark("LoadSample/disk", [&](benchmark::State& state) {
         for (auto _ : state) {
@@ -181,6 +186,13 @@ int main(int argc, char** argv)
         }
         state.SetBytesProcessed(std::int64_t(state.iterations() * sample.size()));
     });
+    benchmark::RegisterBenchmark("CheckSample/disk", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            civdata::CheckResult result = civdata::CheckDataFile((sampleDir / "data.txt").string());
+            benchmark::DoNotOptimize(result);
+        }
+        state.SetBytesProcessed(std::int64_t(state.iterations() * sample.size()));
+    });
     benchmark::RegisterBenchmark("Large/floor", [&](benchmark::State& state) {
         for (auto _ : state)
             benchmark::DoNotOptimize(readAndCountLineEnds(largeFile));
@@ -190,6 +202,14 @@ int main(int argc, char** argv)
         for (auto _ : state) {
             civdata::CivTable table = civdata::LoadCivTable(largeDir);
             benchmark::DoNotOptimize(table);
+        }
+        state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
+    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+    benchmark::RegisterBenchmark("Large/check", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            civdata::CheckResult result = civdata::CheckDataFile(largeFile.string());
+            benchmark::DoNotOptimize(result);
         }
         state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
     })->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -207,8 +227,17 @@ int main(int argc, char** argv)
     } else {
         std::printf("load/floor: not measured (Large/floor and Large/load must both run)\n");
     }
-    std::printf("peak memory: idle %.1f MiB, floor %.1f MiB, load %.1f MiB\n", double(basePeak) / double(MiB),
-                double(floorPeak) / double(MiB), double(loadPeak) / double(MiB));
+    const auto checked = reporter.seconds.find("Large/check");
+    if (load != reporter.seconds.end() && checked != reporter.seconds.end()) {
+        std::printf("check = %.1f ms\n", checked->second * 1e3);
+        printFigure("check/load", checked->second / load->second);
+    } else {
+        std::printf("check/load: not measured (Large/load and Large/check must both run)\n");
+    }
+    std::printf("peak memory: idle %.1f MiB, floor %.1f MiB, load %.1f MiB, check %.1f MiB\n",
+                double(basePeak) / double(MiB), double(floorPeak) / double(MiB), double(loadPeak) / double(MiB),
+                double(checkPeak) / double(MiB));
     printFigure("load peak / file size", double(loadPeak) / fileSize);
+    printFigure("check peak / file size", double(checkPeak) / fileSize);
     return 0;
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace civdata {
 
@@ -14,6 +17,7 @@ constexpr std::size_t HeaderLine = 1;
 constexpr std::size_t LastCivLine = HeaderLine + CivCount;
 constexpr int FlagsCommas = TechCount + 1; // the comma that ends a civilization's flags, counted from the start
 constexpr std::size_t QuoteLength = 32;    // characters of the file's text that a message shows
+constexpr std::size_t EmptyAbilitiesListed = 10; // in one line, each at its place
 
 // -- Texts ----------------------------------------------------------------
 
@@ -51,28 +55,38 @@ std::size_t sequenceLength(std::string_view text)
     return length;
 }
 
+bool isAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
 // One step through a text: a UTF-8 sequence, or else a single byte.
 std::size_t stepLength(std::string_view text)
 {
-    return std::max<std::size_t>(sequenceLength(text), 1);
+    return isAscii(text.front()) ? 1 : std::max<std::size_t>(sequenceLength(text), 1);
 }
 
 std::size_t firstNonUtf8(std::string_view text)
 {
-    for (std::size_t at = 0; at < text.size(); at += sequenceLength(text.substr(at))) {
-        if (sequenceLength(text.substr(at)) == 0)
+    for (std::size_t at = 0; at < text.size();) {
+        // Most of a long text is ASCII: skip it eight bytes at a time.
+        for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+        }
+        if (at == text.size())
+            break;
+        if (isAscii(text[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = sequenceLength(text.substr(at));
+        if (length == 0)
             return at;
+        at += length;
     }
     return std::string_view::npos;
-}
-
-// Characters as an editor counts them in a UTF-8 or a Windows-1252 line.
-std::size_t characters(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); at += stepLength(text.substr(at)))
-        ++count;
-    return count;
 }
 
 // A text of the file, safe to print: control characters and bytes that are
@@ -124,6 +138,12 @@ std::string ordinal(std::size_t index)
 
 // -- Lines ----------------------------------------------------------------
 
+const char* find(const char* begin, const char* end, char c)
+{
+    const void* hit = std::memchr(begin, c, std::size_t(end - begin));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
 enum class LineEnd { None, CR, LF, CRLF };
 
 std::string_view nameOf(LineEnd end)
@@ -151,29 +171,53 @@ public:
         int commas = 0; // counted up to FlagsCommas
     };
 
+    // Line ends are found with memchr, each searched again only once passed,
+    // so a long line costs one scan.
     void feed(std::string_view piece)
     {
-        for (const char c : piece) {
-            if (m_pendingCR) {
-                m_pendingCR = false;
-                if (c == '\n') {
-                    endLine(LineEnd::CRLF);
-                    continue;
-                }
-                endLine(LineEnd::CR);
-            }
-            if (c == '\r') {
-                m_pendingCR = true;
-            } else if (c == '\n') {
-                endLine(LineEnd::LF);
-            } else {
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        if (p != end && m_pendingCR) {
+            m_pendingCR = false;
+            if (*p == '\n')
+                ++p;
+            endLine(p != piece.data() ? LineEnd::CRLF : LineEnd::CR);
+        }
+        const char* cr = find(p, end, '\r');
+        const char* lf = find(p, end, '\n');
+        while (p != end) {
+            if (cr < p)
+                cr = find(p, end, '\r');
+            if (lf < p)
+                lf = find(p, end, '\n');
+            const char* const eol = std::min(cr, lf);
+            if (eol != p) {
                 m_open = true;
                 if (m_lines < LastCivLine) {
                     Shape& shape = m_shapes[m_lines];
                     shape.empty = false;
-                    if (c == ',' && shape.commas < FlagsCommas)
-                        ++shape.commas;
+                    // Counted a block at a time up to FlagsCommas, so that long
+                    // abilities are not scanned for them.
+                    while (shape.commas < FlagsCommas && p != eol) {
+                        const char* const block = p + std::min<std::ptrdiff_t>(eol - p, 4096);
+                        shape.commas = int(std::min<std::ptrdiff_t>(shape.commas + std::count(p, block, ','),
+                                                                    FlagsCommas));
+                        p = block;
+                    }
                 }
+            }
+            if (eol == end)
+                return;
+            p = eol + 1;
+            if (*eol == '\n') {
+                endLine(LineEnd::LF);
+            } else if (p == end) {
+                m_pendingCR = true;
+            } else if (*p == '\n') {
+                ++p;
+                endLine(LineEnd::CRLF);
+            } else {
+                endLine(LineEnd::CR);
             }
         }
     }
@@ -217,15 +261,41 @@ private:
     std::size_t m_mixedLine = 0;
 };
 
-// A line of the file as the table holds it, to place findings in it.
-struct Line {
-    std::size_t number;
-    std::string text;
+// A line of the file as the table holds it, its texts joined by commas, to
+// place findings in it. Columns are counted on from the last one asked for,
+// so that many findings in a long line cost one pass over it.
+class Line {
+public:
+    Line(std::size_t number, std::vector<std::string_view> texts) : m_number(number), m_texts(std::move(texts)) {}
 
+    std::size_t number() const { return m_number; }
+
+    // offset: of the first byte of a character, in the joined line
     std::size_t column(std::size_t offset) const
     {
-        return characters(std::string_view(text).substr(0, offset)) + 1;
+        if (offset < m_at.offset)
+            m_at = {};
+        while (m_at.offset < offset) {
+            const std::string_view text = m_texts[m_at.text];
+            std::size_t step = 1; // the comma after a text
+            if (m_at.inText == text.size())
+                ++m_at.text, m_at.inText = 0;
+            else
+                m_at.inText += step = stepLength(text.substr(m_at.inText));
+            m_at.offset += step;
+            ++m_at.characters;
+        }
+        return m_at.characters + 1;
     }
+
+private:
+    struct Place {
+        std::size_t text = 0, inText = 0, offset = 0, characters = 0;
+    };
+
+    std::size_t m_number;
+    std::vector<std::string_view> m_texts;
+    mutable Place m_at; // where the last column was counted
 };
 
 // -- Checks ---------------------------------------------------------------
@@ -255,16 +325,14 @@ public:
     void checkHeader(const CivTable& table, const LineSurvey::Shape& shape)
     {
         const int names = shape.empty ? 0 : std::min(shape.commas + 1, TechCount);
-        Line line{HeaderLine, {}};
-        std::array<std::size_t, TechCount> starts{};
-        for (int t = 0; t < names; ++t) {
-            if (t > 0)
-                line.text += ',';
-            starts[std::size_t(t)] = line.text.size();
-            line.text += table.TechNames[std::size_t(t)];
+        const Line line(HeaderLine, {table.TechNames.begin(), table.TechNames.begin() + names});
+        std::array<std::size_t, TechCount + 1> starts{}; // and where the line ends
+        for (int t = 0; t < names; ++t)
+            starts[std::size_t(t) + 1] = starts[std::size_t(t)] + table.TechNames[std::size_t(t)].size() + 1;
+        if (names != TechCount) {
+            add(line, names ? starts[std::size_t(names)] - 1 : 0, Severity::Error,
+                counted(std::size_t(names), "item name") + ", 65 expected");
         }
-        if (names != TechCount)
-            add(line, line.text.size(), Severity::Error, counted(std::size_t(names), "item name") + ", 65 expected");
 
         std::unordered_map<std::string_view, int> seen;
         for (int t = 0; t < names; ++t) {
@@ -296,9 +364,8 @@ public:
             const std::string& name = table.CivNames[k];
             const std::string& stat = table.strStat[k];
             const std::string& skills = table.strSkills[k];
-            Line line{number, name + ','};
-            if (commas >= FlagsCommas)
-                line.text += stat + ',' + skills;
+            const Line line(number, commas >= FlagsCommas ? std::vector<std::string_view>{name, stat, skills}
+                                                          : std::vector<std::string_view>{name, {}});
 
             if (name.empty()) {
                 add(line, 0, Severity::Warning, "empty civilization name");
@@ -347,7 +414,7 @@ public:
 private:
     void add(const Line& line, std::size_t offset, Severity severity, std::string message)
     {
-        add(line.number, line.column(offset), severity, std::move(message));
+        add(line.number(), line.column(offset), severity, std::move(message));
     }
 
     // Flag t is the t-th text between commas; the window reads it at
@@ -385,13 +452,25 @@ private:
             add(line, at, Severity::Warning, "no abilities after the flags");
             return;
         }
+        // A run of ";" could give a finding for every byte; past the first
+        // few, one finding counts the rest.
+        std::size_t empty = 0, moreAt = 0;
         for (std::size_t from = 0;;) {
             const std::size_t semicolon = skills.find(';', from);
-            if (std::min(semicolon, skills.size()) == from)
-                add(line, at + from, Severity::Warning, "empty ability");
+            if (std::min(semicolon, skills.size()) == from) {
+                if (++empty <= EmptyAbilitiesListed)
+                    add(line, at + from, Severity::Warning, "empty ability");
+                else if (empty == EmptyAbilitiesListed + 1)
+                    moreAt = at + from;
+            }
             if (semicolon == std::string_view::npos)
                 break;
             from = semicolon + 1;
+        }
+        if (empty > EmptyAbilitiesListed) {
+            const std::size_t more = empty - EmptyAbilitiesListed;
+            add(line, moreAt, Severity::Warning,
+                std::to_string(more) + (more == 1 ? " more empty ability" : " more empty abilities") + " from here on");
         }
         noteNonUtf8(line, at, skills);
     }

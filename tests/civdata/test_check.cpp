@@ -196,6 +196,16 @@ std::vector<Case> cases()
          {"data.txt:2:136: warning: empty ability", "data.txt:2:139: warning: empty ability",
           "data.txt:2:142: warning: empty ability"},
          1},
+        {"past ten empty abilities in a line, one finding counts the rest",
+         fileWithLine(2, civLine("Civ0", flags, std::string(11, ';'))),
+         [] {
+             std::vector<std::string> lines;
+             for (int column = 136; column < 146; ++column)
+                 lines.push_back("data.txt:2:" + std::to_string(column) + ": warning: empty ability");
+             lines.push_back("data.txt:2:146: warning: 2 more empty abilities from here on");
+             return lines;
+         }(),
+         1},
         {"15 civilization lines", dataFile(15), {"data.txt:16:1: warning: 15 civilization lines, 16 expected"}, 1},
         {"the header alone", headerLine(), {"data.txt:1:1: warning: no civilization lines, 16 expected"}, 1},
 

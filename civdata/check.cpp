@@ -28,6 +28,7 @@ std::size_t sequenceLength(std::string_view text)
 {
     if (text.empty())
         return 0;
+    // Past the end of the text reads as 0, which ends no sequence.
     const auto byte = [text](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
     const unsigned lead = byte(0);
     if (lead < 0x80)
@@ -131,7 +132,7 @@ std::string counted(std::size_t n, std::string_view what)
 }
 
 // Items and civilizations as the user counts them, from 1.
-std::string ordinal(std::size_t index)
+std::string oneBased(std::size_t index)
 {
     return std::to_string(index + 1);
 }
@@ -275,15 +276,17 @@ public:
     {
         if (offset < m_at.offset)
             m_at = {};
-        while (m_at.offset < offset) {
+        for (; m_at.offset < offset; ++m_at.characters) {
             const std::string_view text = m_texts[m_at.text];
-            std::size_t step = 1; // the comma after a text
-            if (m_at.inText == text.size())
-                ++m_at.text, m_at.inText = 0;
-            else
-                m_at.inText += step = stepLength(text.substr(m_at.inText));
-            m_at.offset += step;
-            ++m_at.characters;
+            if (m_at.inText == text.size()) { // at the comma after it
+                ++m_at.text;
+                m_at.inText = 0;
+                ++m_at.offset;
+            } else {
+                const std::size_t step = stepLength(text.substr(m_at.inText));
+                m_at.inText += step;
+                m_at.offset += step;
+            }
         }
         return m_at.characters + 1;
     }
@@ -309,7 +312,7 @@ public:
         const std::size_t last = std::min({survey.lines(), LastCivLine, before - 1});
         for (std::size_t number = HeaderLine + 1; number <= last; ++number) {
             const LineSurvey::Shape& shape = survey.shape(number);
-            const std::string civ = ordinal(number - HeaderLine - 1);
+            const std::string civ = oneBased(number - HeaderLine - 1);
             if (shape.empty)
                 add(number, 1, Severity::Warning, "empty line, so civilization " + civ + " gets no name, flags or abilities");
             else if (shape.commas == 0)
@@ -339,14 +342,14 @@ public:
             const std::string& name = table.TechNames[std::size_t(t)];
             const std::size_t at = starts[std::size_t(t)];
             if (name.empty()) {
-                add(line, at, Severity::Warning, "item " + ordinal(std::size_t(t)) + " has an empty name");
+                add(line, at, Severity::Warning, "item " + oneBased(std::size_t(t)) + " has an empty name");
                 continue;
             }
             const auto [first, isNew] = seen.try_emplace(name, t);
             if (!isNew) {
                 add(line, at, Severity::Warning,
-                    "item " + ordinal(std::size_t(t)) + ' ' + quote(name) + " has the same name as item "
-                        + ordinal(std::size_t(first->second)));
+                    "item " + oneBased(std::size_t(t)) + ' ' + quote(name) + " has the same name as item "
+                        + oneBased(std::size_t(first->second)));
             }
             noteNonUtf8(line, at, name);
         }
@@ -433,15 +436,15 @@ private:
             if (flags[t] == "0" || flags[t] == "1")
                 continue;
             const std::string& item = table.TechNames[t];
-            std::string message = "flag " + ordinal(t) + (item.empty() ? "" : " (" + escaped(item) + ')')
+            std::string message = "flag " + oneBased(t) + (item.empty() ? "" : " (" + escaped(item) + ')')
                 + (flags[t].empty() ? " is empty" : " is " + quote(flags[t]));
             std::size_t u = t + 1; // past the flags read out of place after this one
             while (u < flags.size() && starts[u] != 2 * u)
                 ++u;
             if (u == t + 2)
-                message += ", so flag " + ordinal(t + 1) + " is read out of place";
+                message += ", so flag " + oneBased(t + 1) + " is read out of place";
             else if (u > t + 2)
-                message += ", so flags " + ordinal(t + 1) + " to " + ordinal(u - 1) + " are read out of place";
+                message += ", so flags " + oneBased(t + 1) + " to " + oneBased(u - 1) + " are read out of place";
             add(line, at + starts[t], Severity::Error, std::move(message));
         }
     }

@@ -18,6 +18,7 @@ constexpr std::size_t LastCivLine = HeaderLine + CivCount;
 constexpr int FlagsCommas = TechCount + 1; // the comma that ends a civilization's flags, counted from the start
 constexpr std::size_t QuoteLength = 32;    // characters of the file's text that a message shows
 constexpr std::size_t EmptyAbilitiesListed = 10; // in one line, each at its place
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // -- Texts ----------------------------------------------------------------
 
@@ -267,7 +268,12 @@ private:
 // so that many findings in a long line cost one pass over it.
 class Line {
 public:
-    Line(std::size_t number, std::vector<std::string_view> texts) : m_number(number), m_texts(std::move(texts)) {}
+    Line(std::size_t number, std::vector<std::string_view> texts) : m_number(number), m_texts(std::move(texts))
+    {
+        // Editors hide a byte order mark at the start of a file, and so does the window.
+        if (number == HeaderLine && !m_texts.empty() && m_texts.front().starts_with(ByteOrderMark))
+            m_start = m_at = {0, ByteOrderMark.size(), ByteOrderMark.size(), 0};
+    }
 
     std::size_t number() const { return m_number; }
 
@@ -275,7 +281,7 @@ public:
     std::size_t column(std::size_t offset) const
     {
         if (offset < m_at.offset)
-            m_at = {};
+            m_at = m_start;
         for (; m_at.offset < offset; ++m_at.characters) {
             const std::string_view text = m_texts[m_at.text];
             if (m_at.inText == text.size()) { // at the comma after it
@@ -298,6 +304,7 @@ private:
 
     std::size_t m_number;
     std::vector<std::string_view> m_texts;
+    Place m_start;      // where column 1 is
     mutable Place m_at; // where the last column was counted
 };
 

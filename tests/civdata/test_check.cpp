@@ -222,6 +222,8 @@ std::vector<Case> cases()
          {"data.txt:2:1: note: '\\xc6r\\xf8' is not UTF-8, so it shows as Windows-1252",
           "data.txt:2:5: error: flag 1 (Tech0) is 'x'"},
          1},
+        {"a byte order mark takes no column", "\xEF\xBB\xBF" + fileWithLine(1, headerWith(2, "")),
+         {"data.txt:1:13: warning: item 3 has an empty name"}, 1},
         {"mixed line ends", mixed, {"data.txt:5:1: note: line ends mixed: LF here, CR LF before"}, 0},
 
         // The window's stops, in its words.

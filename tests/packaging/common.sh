@@ -85,15 +85,14 @@ check_layout() {
     check "no data.txt beside the program, or not the sample" \
         cmp -s "$sample" "$usr/lib/velmora-civs/data.txt"
 
-    # Every command on PATH is a relative link to a program beside
-    # data.txt, with a manual page: the window in games/ and section 6, the
-    # check in bin/ and section 1.
-    [[ -L $usr/games/velmora-civs ]] || fail "$usr/games/velmora-civs is not a symbolic link"
-    check "no manual page velmora-civs(6)" test -f "$usr/share/man/man6/velmora-civs.6.gz"
-    [[ -L $usr/bin/velmora-civs-check ]] || fail "$usr/bin/velmora-civs-check is not a symbolic link"
-    check "no manual page velmora-civs-check(1)" test -f "$usr/share/man/man1/velmora-civs-check.1.gz"
+    # Every command in games/ is a relative link to a program beside
+    # data.txt, with a manual page in section 6.
     local link name target pages
-    for link in "$usr"/games/* "$usr"/bin/*; do
+    for name in velmora-civs velmora-civs-check; do
+        [[ -L $usr/games/$name ]] || fail "$usr/games/$name is not a symbolic link"
+        check "no manual page $name(6)" test -f "$usr/share/man/man6/$name.6.gz"
+    done
+    for link in "$usr"/games/*; do
         name=${link##*/}
         target=$(readlink "$link") || fail "$link is not a symbolic link"
         [[ $target != /* ]] || fail "$link points at the absolute $target"
@@ -145,7 +144,7 @@ startup_wm_class() {
 # file, checks the data.txt beside the program, and finds it clean.
 check_checker() {
     local usr=$1/usr
-    local link=$usr/bin/velmora-civs-check
+    local link=$usr/games/velmora-civs-check
     local data report
     data=$(readlink -f "$usr/lib/velmora-civs")/data.txt
     report=$(cd / && "$link") || fail "velmora-civs-check on the installed sample: $report"

@@ -43,9 +43,30 @@ private:
 };
 
 namespace Module1 {
-// True when path names a file that can be opened for reading.
+// True when path names a file that can be opened for reading; a folder
+// cannot. Opening never waits, not even for the writer of a named pipe.
 bool FileExists(const std::string& path) noexcept;
 }
+
+// Takes the bytes of a file piece by piece, in order.
+class ByteSink {
+public:
+    virtual void feed(std::string_view bytes) = 0;
+    // The line being read, counted from 1, for the stops raised meanwhile.
+    virtual std::size_t line() const noexcept = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
+
+// Opens path once, as FileExists does, and feeds every byte to sink up to
+// the end, in pieces of at most bufferSize. A pipe, a named pipe or a
+// device is read as a stream, to its end. Throws LoadStop: not found when
+// FileExists would say false, or when reading fails or memory runs out,
+// naming the sink's line; stops that sink raises pass through.
+void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.
 std::string DataFilePath(const std::filesystem::path& programDir);
@@ -56,12 +77,18 @@ CivTable LoadCivTable(const std::filesystem::path& programDir);
 // The same parse over bytes already in memory; throws LoadStop.
 CivTable LoadCivTableFromBuffer(std::string_view bytes);
 
-// The folder of the running program file, symlinks resolved.
+// The folder of the running program file, symlinks resolved. Throws
+// LoadStop "data.txt not found." when it cannot be told (no /proc, a path
+// too long for the system, a deleted program), as then no file beside the
+// program can be found either.
 std::filesystem::path ProgramDir();
 
 std::string TechFlag(const CivTable& table, int i, int t);
 bool TechShown(const CivTable& table, int i, int t);
 bool CivMatches(const CivTable& table, int i, const std::array<bool, TechCount>& checked);
 std::string SkillsText(const CivTable& table, int i);
+// The first maxBytes bytes of SkillsText(table, i), without building the
+// rest: for a screen that can show only the start of a long text.
+std::string SkillsText(const CivTable& table, int i, std::size_t maxBytes);
 
 } // namespace civdata

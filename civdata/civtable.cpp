@@ -2,9 +2,15 @@
 #include "reader.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace civdata {
 
@@ -29,10 +35,43 @@ void drop(std::string& field)
     std::string().swap(field);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor& operator=(Descriptor&&) = delete;
+    int get() const noexcept { return m_fd; }
+    explicit operator bool() const noexcept { return m_fd >= 0; }
+
+private:
+    int m_fd;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The one open of a file to read. Without O_NONBLOCK, opening a named pipe
+// waits until some writer comes; with it the open returns at once, and
+// reads are made to wait again afterwards, so a stream is read to its end.
+// Closed, and so false, for what cannot be read as a file: a folder.
+Descriptor openForReading(const std::string& path) noexcept
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
+        return Descriptor(-1);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Descriptor(-1);
+    return file;
+}
+
+std::string atLine(const ByteSink& sink, const std::string& cause)
+{
+    return "data.txt, line " + std::to_string(sink.line()) + ": " + cause;
+}
 
 } // namespace
 
@@ -167,26 +206,21 @@ void TableReader::stop(const std::string& cause) const
 
 CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
 {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        throw LoadStop(std::string("data.txt could not be opened: ") + std::strerror(errno) + ".", false);
-    // We read in large chunks of our own; a stdio buffer would only copy them once more.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-
-    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     TableReader reader;
-    std::size_t got;
-    while ((got = std::fread(buffer.get(), 1, bufferSize, file.get())) > 0) {
-        const std::string_view piece(buffer.get(), got);
-        if (also)
-            also(piece);
-        reader.feed(piece);
-    }
-    if (std::ferror(file.get())) {
-        throw LoadStop("data.txt, line " + std::to_string(reader.line()) + ": the file could not be read: "
-                           + std::strerror(errno) + ".",
-                       false);
-    }
+    // Each piece goes to also first, as it is read, then to the table.
+    struct Reading final : ByteSink {
+        TableReader& reader;
+        const PieceSink& also;
+        Reading(TableReader& r, const PieceSink& a) : reader(r), also(a) {}
+        void feed(std::string_view piece) override
+        {
+            if (also)
+                also(piece);
+            reader.feed(piece);
+        }
+        std::size_t line() const noexcept override { return reader.line(); }
+    } reading(reader, also);
+    ReadDataFile(path, reading, bufferSize);
     return reader.finish();
 }
 
@@ -196,14 +230,33 @@ namespace Module1 {
 
 bool FileExists(const std::string& path) noexcept
 {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return false;
-    // A directory opens like a file here, but fails at the first read.
-    return std::fgetc(file.get()) != EOF || !std::ferror(file.get());
+    return bool(openForReading(path));
 }
 
 } // namespace Module1
+
+void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize)
+{
+    const Descriptor file = openForReading(path);
+    if (!file)
+        throw LoadStop("data.txt not found.", true);
+    try {
+        const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+        for (;;) {
+            const ssize_t got = ::read(file.get(), buffer.get(), bufferSize);
+            if (got > 0) {
+                sink.feed(std::string_view(buffer.get(), std::size_t(got)));
+            } else if (got == 0) {
+                return;
+            } else if (const int error = errno; error != EINTR) {
+                throw LoadStop(atLine(sink, std::string("the file could not be read: ") + std::strerror(error) + "."),
+                               false);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw LoadStop(atLine(sink, "too large to load; the memory ran out."), false);
+    }
+}
 
 std::string DataFilePath(const std::filesystem::path& programDir)
 {
@@ -212,8 +265,6 @@ std::string DataFilePath(const std::filesystem::path& programDir)
 
 CivTable detail::LoadCivTableAt(const std::string& path, const PieceSink& also)
 {
-    if (!Module1::FileExists(path))
-        throw LoadStop("data.txt not found.", true);
     return LoadCivTableFile(path, ReadBufferSize, also);
 }
 
@@ -231,7 +282,11 @@ CivTable LoadCivTableFromBuffer(std::string_view bytes)
 
 std::filesystem::path ProgramDir()
 {
-    return std::filesystem::canonical("/proc/self/exe").parent_path();
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        throw LoadStop("data.txt not found.", true);
+    return program.parent_path();
 }
 
 } // namespace civdata

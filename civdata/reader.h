@@ -49,6 +49,4 @@ CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const
 // LoadCivTable for a file at any path: the same probe, reading and stops.
 CivTable LoadCivTableAt(const std::string& path, const PieceSink& also = {});
 
-constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
-
 } // namespace civdata::detail

@@ -14,6 +14,25 @@ std::string_view flagAt(const CivTable& table, int i, int t)
     return at < stat.size() ? std::string_view(stat).substr(at, 1) : std::string_view();
 }
 
+std::string skillsText(std::string_view skills)
+{
+    static constexpr std::string_view Lead = "= ";
+    static constexpr std::string_view Break = "\r\n= ";
+
+    std::string text;
+    text.reserve(Lead.size() + skills.size()
+                 + std::size_t(std::count(skills.begin(), skills.end(), ';')) * (Break.size() - 1));
+    text += Lead;
+    std::size_t from = 0;
+    for (std::size_t semicolon; (semicolon = skills.find(';', from)) != std::string_view::npos;
+         from = semicolon + 1) {
+        text += skills.substr(from, semicolon - from);
+        text += Break;
+    }
+    text += skills.substr(from);
+    return text;
+}
+
 } // namespace
 
 std::string TechFlag(const CivTable& table, int i, int t)
@@ -37,21 +56,16 @@ bool CivMatches(const CivTable& table, int i, const std::array<bool, TechCount>&
 
 std::string SkillsText(const CivTable& table, int i)
 {
-    static constexpr std::string_view Lead = "= ";
-    static constexpr std::string_view Break = "\r\n= ";
-    const std::string_view skills = table.strSkills[i];
+    return skillsText(table.strSkills[i]);
+}
 
-    std::string text;
-    text.reserve(Lead.size() + skills.size()
-                 + std::size_t(std::count(skills.begin(), skills.end(), ';')) * (Break.size() - 1));
-    text += Lead;
-    std::size_t from = 0;
-    for (std::size_t semicolon; (semicolon = skills.find(';', from)) != std::string_view::npos;
-         from = semicolon + 1) {
-        text += skills.substr(from, semicolon - from);
-        text += Break;
-    }
-    text += skills.substr(from);
+std::string SkillsText(const CivTable& table, int i, std::size_t maxBytes)
+{
+    // Every byte of the abilities gives at least one byte of the text, so
+    // their first maxBytes give the whole of the text's first maxBytes.
+    std::string text = skillsText(std::string_view(table.strSkills[i]).substr(0, maxBytes));
+    if (text.size() > maxBytes)
+        text.resize(maxBytes);
     return text;
 }
 

@@ -22,13 +22,27 @@ QString FromCp1252(std::string_view bytes)
     return text;
 }
 
+// A decoder that is not stateless keeps a character cut at the end of
+// its input for the next call, which here never comes.
+QString Decode(std::string_view bytes, QStringDecoder::Flags flags)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, flags);
+    QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return utf8.hasError() ? FromCp1252(bytes) : text;
+}
+
 } // namespace
 
 QString DisplayText(std::string_view bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return utf8.hasError() ? FromCp1252(bytes) : text;
+    return Decode(bytes, QStringDecoder::Flag::Stateless);
+}
+
+QString DisplayStart(std::string_view bytes, std::size_t maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return DisplayText(bytes);
+    return Decode(bytes.substr(0, maxBytes), QStringDecoder::Flag::Default);
 }
 
 } // namespace ui

@@ -59,6 +59,15 @@ constexpr std::array<Heading, 7> Headings{{
 constexpr int AbilitiesHeading = 7;
 const QString AbilitiesCaption = u"Special Abilities"_s;
 
+// ---- What each control is given of its text -----------------------------------
+// The table keeps every byte; a control gets only what it can ever show, so
+// no text is too long for Qt's layout and a pick costs the same for any
+// abilities. A caption shows some 40 characters, the abilities box some 6
+// rows of 60; the bounds are several times that in any encoding.
+
+constexpr std::size_t CaptionBytes = 1024;
+constexpr std::size_t SkillsBytes = 4096;
+
 // ---- Tab indices ----------------------------------------------------------
 
 constexpr std::array<int, TechCount> TechTabIndex{
@@ -359,13 +368,13 @@ void frmMain::Form_Load()
     m_table = civdata::LoadCivTable(m_programDir);
     // A control without a caption still needs a name for a screen reader.
     for (int t = 0; t < TechCount; ++t) {
-        const QString name = ui::DisplayText(m_table.TechNames[t]);
+        const QString name = ui::DisplayStart(m_table.TechNames[t], CaptionBytes);
         chkStat[t]->setText(name);
         if (name.isEmpty())
             chkStat[t]->setAccessibleName(u"Item %1"_s.arg(t + 1));
     }
     for (int c = 0; c < CivCount; ++c) {
-        const QString name = ui::DisplayText(m_table.CivNames[c]);
+        const QString name = ui::DisplayStart(m_table.CivNames[c], CaptionBytes);
         optCiv[c]->setText(name);
         if (name.isEmpty())
             optCiv[c]->setAccessibleName(u"Civilization %1"_s.arg(c + 1));
@@ -381,7 +390,8 @@ void frmMain::optCiv_Click(short Index)
     for (int t = 0; t < TechCount; ++t)
         chkStat[t]->setChecked(civdata::TechShown(m_table, Index, t));
     optCiv[Index]->setChecked(true);
-    QString skills = ui::DisplayText(civdata::SkillsText(m_table, Index));
+    // One byte more than is shown tells whether the text goes on.
+    QString skills = ui::DisplayStart(civdata::SkillsText(m_table, Index, SkillsBytes + 1), SkillsBytes);
     skills.replace(u"\r\n"_s, u"\n"_s);
     lblSkills->setText(skills);
 }

@@ -1,16 +1,31 @@
 // Hostile data.txt files on disk, each with its defined outcome: a table,
 // a stop with its message, or "not found"; never a crash or a hang.
+// Named pipes, pipes and devices are read as streams to their end.
 #include "civlines.h"
 
 #include <civdata.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace civdata;
 using namespace civtest;
@@ -37,13 +52,142 @@ struct ScratchDir {
     fs::path path;
 };
 
-using Writer = std::function<void(const fs::path& file)>;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+[[noreturn]] void fail(const char* what)
+{
+    std::perror(what);
+    std::abort();
+}
+
+// What a case keeps alive while data.txt is read: a child that writes into
+// it, and an open end of a pipe. The child is ended, if it has not ended.
+class Held {
+public:
+    Held() = default;
+    Held(pid_t child, int fd) : m_child(child), m_fd(fd) {}
+    Held(Held&& other) noexcept
+        : m_child(std::exchange(other.m_child, -1)), m_fd(std::exchange(other.m_fd, -1)) {}
+    ~Held()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_fd = -1;
+};
+
+using Writer = std::function<Held(const fs::path& file)>;
 
 Writer bytes(std::string content)
 {
     return [content = std::move(content)](const fs::path& file) {
         std::ofstream(file, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+        return Held();
     };
+}
+
+Writer linkTo(fs::path target)
+{
+    return [target = std::move(target)](const fs::path& file) {
+        fs::create_symlink(target, file);
+        return Held();
+    };
+}
+
+// Writes content to fd in pieces of `piece` bytes, `pause` apart, then ends.
+[[noreturn]] void feedAndExit(int fd, const std::string& content, std::size_t piece, std::chrono::microseconds pause)
+{
+    for (std::size_t at = 0; at < content.size(); at += piece) {
+        const std::string_view part = std::string_view(content).substr(at, piece);
+        for (std::size_t done = 0; done < part.size();) {
+            const ssize_t wrote = write(fd, part.data() + done, part.size() - done);
+            if (wrote <= 0)
+                _exit(1);
+            done += std::size_t(wrote);
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    _exit(0);
+}
+
+// data.txt a named pipe with a writer that has opened it before loading
+// begins. A reader of the test's own keeps the pipe, and what is in it,
+// alive until the loader opens it too.
+Writer namedPipeFedWith(std::string content, std::size_t piece, std::chrono::microseconds pause)
+{
+    return [=](const fs::path& file) {
+        if (mkfifo(file.c_str(), 0600) != 0)
+            fail("mkfifo");
+        const int keep = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int ready[2];
+        if (keep < 0 || pipe(ready) != 0)
+            fail("open the named pipe");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(file.c_str(), O_WRONLY);
+            if (out < 0 || write(ready[1], "", 1) != 1)
+                _exit(1);
+            feedAndExit(out, content, piece, pause);
+        }
+        char byte;
+        if (child < 0 || read(ready[0], &byte, 1) != 1)
+            fail("start the writer");
+        close(ready[0]);
+        close(ready[1]);
+        return Held(child, keep);
+    };
+}
+
+// data.txt a link to /proc/self/fd/N, N the read end of a pipe: what a
+// shell's <(command) gives.
+Writer pipeFedWith(std::string content)
+{
+    return [content = std::move(content)](const fs::path& file) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            fail("pipe");
+        fs::create_symlink("/proc/self/fd/" + std::to_string(ends[0]), file);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            feedAndExit(ends[1], content, content.size(), {});
+        }
+        close(ends[1]);
+        return Held(child, ends[0]);
+    };
+}
+
+Held unixSocket(const fs::path& file)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, file.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fail("bind a socket");
+    return Held(-1, fd);
+}
+
+Held sparse(const fs::path& file, off_t size)
+{
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, size) != 0)
+        fail("make a sparse file");
+    close(fd);
+    return Held();
 }
 
 // The 128 bytes from 128 to 255, none of them a comma or a line end.
@@ -119,15 +263,26 @@ struct Case {
     // Exactly one of these: the table check, the stop message, or neither for "not found".
     std::function<void(const CivTable&)> table;
     std::string stop;
+    // When set, loading runs in a child process with this much address
+    // space, as under ulimit -v, and must stop.
+    rlim_t memoryLimit = 0;
 };
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 const std::string EmptyFile = "data.txt, line 1: the file is empty; its first line should hold the technology names.";
+const std::string TooLarge = "data.txt, line 1: too large to load; the memory ran out.";
+constexpr rlim_t MemoryLimit = 512 * MiB;
+constexpr off_t FourGiB = off_t(4) << 30;
 
 // A line of 100 MiB: a 40 MiB name, the flags, then 60 MiB of abilities, so
 // both fields span many read buffers. Another civilization follows it.
 constexpr std::size_t LongName = 40 * MiB, LongSkills = 60 * MiB;
 
-void writeLongLine(const fs::path& file)
+Held writeLongLine(const fs::path& file)
 {
     std::ofstream out(file, std::ios::binary);
     out << headerLine() << "\r\n";
@@ -138,11 +293,12 @@ void writeLongLine(const fs::path& file)
     for (std::size_t n = 0; n < LongSkills / MiB; ++n)
         out << skills;
     out << "\r\n" << numberedCiv(1) << "\r\n";
+    return Held();
 }
 
 constexpr int Million = 1'000'000;
 
-void writeManyEmptyLines(const fs::path& file, const std::string& last)
+Held writeManyEmptyLines(const fs::path& file, const std::string& last)
 {
     std::ofstream out(file, std::ios::binary);
     out << dataFile(CivCount);
@@ -150,6 +306,7 @@ void writeManyEmptyLines(const fs::path& file, const std::string& last)
     for (int n = 0; n < Million / 1000; ++n)
         out << block;
     out << last;
+    return Held();
 }
 
 std::vector<Case> hostileCases()
@@ -160,11 +317,34 @@ std::vector<Case> hostileCases()
     const std::string invalidUtf8 = "\xC3\x28;\xE2\x82;\xF0\x28\x8C\xBC;\xED\xA0\x80;\xC0\xAF;\xFF\xFE";
 
     return {
-        {"data.txt is a directory", [](const fs::path& f) { fs::create_directory(f); }, {}, {}},
-        {"data.txt is a dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone", f); },
-         {}, {}},
+        {"data.txt is a directory", [](const fs::path& f) { fs::create_directory(f); return Held(); }, {}, {}},
+        {"data.txt is a dangling link", [](const fs::path& f) { return linkTo(f.parent_path() / "gone")(f); }, {}, {}},
         {"data.txt is empty", bytes(""), {}, EmptyFile},
-        {"data.txt links to /dev/null", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }, {}, EmptyFile},
+        {"data.txt links to /dev/null", linkTo("/dev/null"), {}, EmptyFile},
+        {"data.txt is a socket", unixSocket, {}, {}},
+        {"data.txt is a named pipe without a writer",
+         [](const fs::path& f) {
+             if (mkfifo(f.c_str(), 0600) != 0)
+                 fail("mkfifo");
+             return Held();
+         },
+         {}, EmptyFile},
+        {"data.txt is a named pipe fed 3 MiB at once",
+         namedPipeFedWith(dataFile(CivCount) + pattern("\r\n", 3 * MiB), 3 * MiB + 4096, {}),
+         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
+        {"data.txt is a named pipe fed slowly", namedPipeFedWith(dataFile(CivCount), 17, std::chrono::milliseconds(2)),
+         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
+        {"data.txt is a pipe", pipeFedWith(dataFile(CivCount) + pattern("\n", 2 * MiB)),
+         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
+        {"data.txt links to /dev/zero, memory limited", linkTo("/dev/zero"), {}, TooLarge, MemoryLimit},
+        {"a sparse 4 GiB file, memory limited", [](const fs::path& f) { return sparse(f, FourGiB); }, {}, TooLarge,
+         MemoryLimit},
+        {"a 4 GiB name after the header, memory limited",
+         [](const fs::path& f) {
+             bytes(headerLine() + "\r\n")(f);
+             return sparse(f, FourGiB);
+         },
+         {}, "data.txt, line 2: too large to load; the memory ran out.", MemoryLimit},
         {"only line ends", bytes(pattern("\r\n", 40) + "\r\r\r\n\n\n\n\r"), expectAllEmpty, {}},
         {"NUL bytes in every field", bytes("A\0B,\0,C\r\n"s + civLine("\0N\0"s, nulFlags, "s\0k;\0"s) + "\r\n"),
          [nulFlags](const CivTable& t) {
@@ -201,9 +381,9 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(t.CivNames[1], "Civ1");
          },
          {}},
-        {"a million empty lines after 16 civilizations", [](const fs::path& f) { writeManyEmptyLines(f, ""); },
+        {"a million empty lines after 16 civilizations", [](const fs::path& f) { return writeManyEmptyLines(f, ""); },
          [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
-        {"a comma after a million empty lines", [](const fs::path& f) { writeManyEmptyLines(f, "late,1"); }, {},
+        {"a comma after a million empty lines", [](const fs::path& f) { return writeManyEmptyLines(f, "late,1"); }, {},
          "data.txt, line 1000018: more than 16 civilization lines (only 16 fit)."},
         {"CR line ends", bytes(dataFile(CivCount, "\r")), [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
         {"LF line ends", bytes(dataFile(CivCount, "\n")), [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
@@ -234,26 +414,74 @@ std::vector<Case> hostileCases()
 
 } // namespace
 
-TEST(Hostile, EveryFileHasItsDefinedOutcome)
+// Loads in a child process with `limit` bytes of address space; gives the
+// stop's message, or nothing when it loaded.
+std::string stopUnderLimit(const fs::path& dir, rlim_t limit)
 {
-    for (const Case& c : hostileCases()) {
-        SCOPED_TRACE(c.what);
-        const ScratchDir dir;
-        c.write(dir.path / "data.txt");
-        try {
-            const CivTable table = LoadCivTable(dir.path);
-            if (c.table)
-                c.table(table);
-            else
-                ADD_FAILURE() << "loaded, but should have stopped with \"" << (c.stop.empty() ? "data.txt not found." : c.stop)
-                              << "\"";
-        } catch (const LoadStop& stop) {
-            if (c.table) {
-                ADD_FAILURE() << "stopped: " << stop.what();
-            } else {
-                EXPECT_EQ(stop.notFound(), c.stop.empty());
-                EXPECT_EQ(stop.what(), c.stop.empty() ? "data.txt not found." : c.stop);
+    int result[2];
+    if (pipe(result) != 0)
+        fail("pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        const rlimit cut{limit, limit};
+        std::string message = "the memory limit could not be set";
+        if (setrlimit(RLIMIT_AS, &cut) == 0) {
+            try {
+                LoadCivTable(dir);
+                message.clear();
+            } catch (const LoadStop& stop) {
+                message = stop.what();
             }
+        }
+        _exit(write(result[1], message.data(), message.size()) == ssize_t(message.size()) ? 0 : 1);
+    }
+    close(result[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, std::size_t(got));
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the loading child ended with status " << status;
+    return message;
+}
+
+class Hostile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Hostile, FileHasItsDefinedOutcome)
+{
+    const Case& c = GetParam();
+    if (c.memoryLimit && AddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
+    const ScratchDir dir;
+    const Held held = c.write(dir.path / "data.txt");
+    if (c.memoryLimit) {
+        EXPECT_EQ(stopUnderLimit(dir.path, c.memoryLimit), c.stop);
+        return;
+    }
+    try {
+        const CivTable table = LoadCivTable(dir.path);
+        if (c.table)
+            c.table(table);
+        else
+            ADD_FAILURE() << "loaded, but should have stopped with \"" << (c.stop.empty() ? "data.txt not found." : c.stop)
+                          << "\"";
+    } catch (const LoadStop& stop) {
+        if (c.table) {
+            ADD_FAILURE() << "stopped: " << stop.what();
+        } else {
+            EXPECT_EQ(stop.notFound(), c.stop.empty());
+            EXPECT_EQ(stop.what(), c.stop.empty() ? "data.txt not found." : c.stop);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(hostileCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });

@@ -11,7 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace civdata;
@@ -371,6 +374,10 @@ TEST_F(ScratchDir, FileExistsForAnyReadableFile)
     writeData("x");
     EXPECT_TRUE(Module1::FileExists(dataPath().string()));
     EXPECT_FALSE(Module1::FileExists(""));
+    // A named pipe opens at once, with or without a writer.
+    fs::remove(dataPath());
+    ASSERT_EQ(mkfifo(dataPath().c_str(), 0600), 0);
+    EXPECT_TRUE(Module1::FileExists(dataPath().string()));
 }
 
 TEST(ProgramDir, IsTheCanonicalFolderOfTheRunningProgram)
@@ -379,4 +386,31 @@ TEST(ProgramDir, IsTheCanonicalFolderOfTheRunningProgram)
     EXPECT_TRUE(dir.is_absolute());
     EXPECT_EQ(dir, fs::canonical(dir));
     EXPECT_TRUE(fs::is_regular_file(dir / "civdata-tests"));
+}
+
+TEST(ProgramDir, WithoutProcIsNotFound)
+{
+    // In a mount namespace of its own, a child covers /proc with an empty
+    // file system: to it, /proc is not mounted.
+    constexpr int CannotHide = 77;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(CannotHide);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            _exit(CannotHide);
+        try {
+            ProgramDir();
+            _exit(1);
+        } catch (const LoadStop& e) {
+            _exit(e.notFound() && std::string(e.what()) == "data.txt not found." ? 0 : 2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
+    if (WEXITSTATUS(status) == CannotHide)
+        GTEST_SKIP() << "no mount namespace to hide /proc in";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: ProgramDir gave a folder; 2: it threw another stop";
 }

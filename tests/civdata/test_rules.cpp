@@ -116,3 +116,19 @@ TEST(Rules, SkillsTextPutsOneAbilityOnEachLine)
         EXPECT_EQ(SkillsText(table, 15), c.text);
     }
 }
+
+TEST(Rules, BoundedSkillsTextIsThePrefixOfTheWhole)
+{
+    std::string many;
+    for (int n = 0; n < 300; ++n)
+        many += n % 3 ? "Rides;" : ";;";
+    for (const std::string& skills : {std::string(), std::string("Alpha;Beta; Gamma"), std::string(";;;"),
+                                      std::string("a,b"), many}) {
+        SCOPED_TRACE(::testing::PrintToString(skills));
+        CivTable table;
+        table.strSkills[2] = skills;
+        const std::string whole = SkillsText(table, 2);
+        for (std::size_t n = 0; n <= whole.size() + 3; ++n)
+            ASSERT_EQ(SkillsText(table, 2, n), whole.substr(0, n)) << "at most " << n << " bytes";
+    }
+}

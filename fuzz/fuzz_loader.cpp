@@ -87,6 +87,8 @@ void checkTable(const CivTable& table, std::size_t inputSize)
         const auto semicolons = std::size_t(std::count(skills.begin(), skills.end(), ';'));
         check(text.starts_with("= ") && text.size() == 2 + skills.size() + 3 * semicolons && !has(text, ';'),
               "SkillsText is not the abilities one a line");
+        const std::size_t cut = text.size() / 2 + 1;
+        check(SkillsText(table, i, cut) == text.substr(0, cut), "the bounded SkillsText is not the whole one's start");
     }
     check(stored <= inputSize, "the table holds more bytes than the input");
 }

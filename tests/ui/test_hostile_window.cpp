@@ -3,7 +3,9 @@
 #include "controls.h"
 #include "fixture.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace fixture;
@@ -78,6 +80,9 @@ private slots:
     void tenThousandSemicolons();
     void oddFiles_data();
     void oddFiles();
+    void longCaptions_data();
+    void longCaptions();
+    void hugeTexts();
 };
 
 void TestHostileWindow::shownAsWritten_data()
@@ -139,16 +144,18 @@ void TestHostileWindow::tenThousandSemicolons()
 
     pick(w, 0);
     verifyPicked(w, 0, evenItems);
-    const QStringList lines = w.lblSkills->text().split(u'\n');
-    QCOMPARE(lines.size(), 10001);
-    QCOMPARE(lines.count(u"= "_s), 10001);
+    // The box gets the start of the 10,001 lines, far more than it shows.
+    const QString whole = (u"= "_s + u"\n= "_s.repeated(10000));
+    const QString shown = w.lblSkills->text();
+    QVERIFY2(whole.startsWith(shown), qPrintable(shown.left(40)));
+    QVERIFY2(shown.count(u'\n') >= 1000, qPrintable(QString::number(shown.count(u'\n'))));
     QVERIFY(!w.grab().isNull());
 
     // Away and back again.
     pick(w, 1);
     QCOMPARE(w.lblSkills->text(), u"= Plain"_s);
     pick(w, 0);
-    QCOMPARE(w.lblSkills->text().size(), 10001 * 3 - 1);
+    QCOMPARE(w.lblSkills->text(), shown);
 }
 
 void TestHostileWindow::oddFiles_data()
@@ -191,6 +198,83 @@ void TestHostileWindow::oddFiles()
         verifyPicked(w, 3, everything);
         QCOMPARE(w.lblSkills->text(), u"= "_s);
     }
+}
+
+// A caption gets the first 1,024 bytes of a longer name, judged as the start
+// of a text: a UTF-8 character cut in two at the end is left out.
+void TestHostileWindow::longCaptions_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    const QString ae(QChar(0xC6));
+    QTest::newRow("ASCII") << QByteArray("Wyrm").repeated(1000) << u"Wyrm"_s.repeated(256);
+    QTest::newRow("UTF-8, the cut inside a character")
+        << QByteArray("x") + QByteArray("\xC3\x86").repeated(1000) << u"x"_s + ae.repeated(511);
+    QTest::newRow("UTF-8, the cut between characters")
+        << QByteArray("\xC3\x86").repeated(1000) << ae.repeated(512);
+    QTest::newRow("UTF-8 up to the cut, invalid after it")
+        << QByteArray("\xC3\x86").repeated(600) + "\xFF" << ae.repeated(512);
+    QTest::newRow("Windows-1252") << QByteArray("\xE9").repeated(2000) << QString(QChar(0xE9)).repeated(1024);
+    // Not cut, so judged whole: invalid UTF-8, and so Windows-1252.
+    QTest::newRow("1,024 bytes, whole") << QByteArray("\xC3\x86").repeated(511) + "\xC3" + "z"
+                                        << u"\u00C3\u2020"_s.repeated(511) + u"\u00C3z"_s;
+}
+
+void TestHostileWindow::longCaptions()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const Window window(oneText(name.toStdString(), "Plain"));
+    frmMain& w = *window.w;
+
+    QCOMPARE(w.chkStat[0]->text(), shown);
+    QCOMPARE(w.optCiv[0]->text(), shown);
+    pick(w, 0);
+    verifyPicked(w, 0, evenItems);
+    QVERIFY(!w.grab().isNull());
+}
+
+// Texts that crashed Qt's text layout when handed over whole: a 300 MiB
+// item name, and 300 MiB of abilities. The window shows their start.
+void TestHostileWindow::hugeTexts()
+{
+    constexpr qsizetype Huge = qsizetype(300) << 20;
+    const QByteArray unit = "Ember;";
+    QTemporaryDir dir;
+    {
+        QFile file(dir.filePath(u"data.txt"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("Wyrm").repeated(1 << 18);
+        for (qsizetype n = 0; n < Huge / block.size(); ++n)
+            file.write(block);
+        file.write(",Pike\r\nOrsk,");
+        file.write(QByteArray("0,").repeated(civdata::TechCount));
+        file.write("Small\r\nHoard,");
+        file.write(QByteArray("1,").repeated(civdata::TechCount));
+        const QByteArray skills = unit.repeated(1 << 18);
+        for (qsizetype n = 0; n < Huge / skills.size(); ++n)
+            QVERIFY(file.write(skills) == skills.size());
+        QVERIFY(file.write("\r\n") == 2);
+    }
+    ensureApplicationLook();
+    frmMain w(dir.path().toStdString());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.chkStat[0]->text(), u"Wyrm"_s.repeated(256));
+    QCOMPARE(w.chkStat[1]->text(), u"Pike"_s);
+    QVERIFY(!w.grab().isNull());
+
+    pick(w, 1);
+    verifyPicked(w, 1, everything);
+    // 4,096 bytes of "= Ember\r\n= Ember...", their line ends as the label takes them.
+    const QString lines = (u"= "_s + u"Ember\r\n= "_s.repeated(4096 / 9 + 1)).left(4096).replace(u"\r\n"_s, u"\n"_s);
+    QCOMPARE(w.lblSkills->text(), lines);
+    QVERIFY(!w.grab().isNull());
+    pick(w, 0);
+    QCOMPARE(w.lblSkills->text(), u"= Small"_s);
+    pick(w, 1);
+    QCOMPARE(w.lblSkills->text(), lines);
 }
 
 QTEST_MAIN(TestHostileWindow)

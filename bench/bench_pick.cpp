@@ -1,6 +1,8 @@
 // Picking a civilization in the real window, from the click to the repainted
 // window, against the floor: setting 65 plain check boxes and a label in a
-// bare widget of the same size, with the same repaint. Offscreen, one process.
+// bare widget of the same size, with the same repaint. Then, in a window of
+// its own, picking a civilization with 300 MiB of abilities against one with
+// 20 bytes. Offscreen, one process.
 #include "civdata.h"
 #include "controls.h"
 #include "frmMain.h"
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +32,8 @@ namespace {
 constexpr int Warmup = 20;
 constexpr int Rounds = 401;
 constexpr double Target = 1.5;
+constexpr double HugeTarget = 2.0;
+constexpr qint64 HugeSkills = qint64(300) << 20;
 
 // 65 boxes in five columns of 13 and the abilities label, about where the
 // window has them. They fill their own background, as the window's controls
@@ -80,6 +85,65 @@ double microseconds(Work work)
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+void click(ui::OptionButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+    // The repaint the event loop would do next.
+    QCoreApplication::sendPostedEvents();
+}
+
+// Civilization 0 has every item and 300 MiB of abilities, civilization 1 none
+// and 20 bytes, so each pick changes all 65 boxes and the label.
+bool writeHugeSkills(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("Pike\r\nHoard,");
+    file.write(QByteArray("1,").repeated(TechCount));
+    const QByteArray block = QByteArray("Walks the salt roads, unseen;Reads the tide at dawn;").repeated(1 << 14);
+    for (qint64 n = 0; n < HugeSkills / block.size(); ++n)
+        file.write(block);
+    file.write("\r\nOrsk,");
+    file.write(QByteArray("0,").repeated(TechCount));
+    file.write("Hill forts;Sea-lore\r\n");
+    return file.error() == QFileDevice::NoError;
+}
+
+// Picks the two civilizations in turn; the medians of each.
+int measureHugeSkills()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !writeHugeSkills(dir.filePath(QStringLiteral("data.txt")))) {
+        std::fprintf(stderr, "bench-pick: cannot write the data.txt with 300 MiB of abilities\n");
+        return 1;
+    }
+    frmMain window(dir.path().toStdString());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench-pick: the window was not exposed\n");
+        return 1;
+    }
+    std::array<std::vector<double>, 2> times;
+    for (int round = 0; round < Warmup + Rounds; ++round) {
+        for (int civ : {0, 1}) {
+            const double us = microseconds([&] { click(window.optCiv[civ]); });
+            if (!window.optCiv[civ]->isChecked() || window.chkStat[0]->isChecked() != (civ == 0)) {
+                std::fprintf(stderr, "bench-pick: the click did not pick civilization %d\n", civ);
+                return 1;
+            }
+            if (round >= Warmup)
+                times[std::size_t(civ)].push_back(us);
+        }
+    }
+    const double huge = median(times[0]), small = median(times[1]);
+    std::printf("pick with 300 MiB of abilities against 20 bytes, 65 boxes changing, median of %d each:\n", Rounds);
+    std::printf("  20 bytes %.0f us, 300 MiB %.0f us\n", small, huge);
+    std::printf("pick 300 MiB/20 bytes = %.2f (target <= %.1f) %s\n", huge / small, HugeTarget,
+                huge / small <= HugeTarget ? "met" : "MISSED");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,11 +189,7 @@ int main(int argc, char** argv)
     // The repaint is the one the event loop would do next: every widget that
     // asked for it. (repaint() of the window paints nothing, its area being
     // covered by opaque panels.)
-    auto pick = [&](int civ) {
-        ui::OptionButton* button = window.optCiv[civ];
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
-        QCoreApplication::sendPostedEvents();
-    };
+    auto pick = [&](int civ) { click(window.optCiv[civ]); };
     auto set = [&](int civ) {
         for (int t = 0; t < TechCount; ++t)
             bare.boxes[t]->setChecked(civdata::TechShown(table, civ, t));
@@ -172,5 +232,5 @@ int main(int argc, char** argv)
     std::printf("pick civilizations %d and %d in turn (%d boxes change), median of %d each:\n", a, b, most, Rounds);
     std::printf("  bare widget %.0f us, window %.0f us\n", fm, pm);
     std::printf("pick window/bare = %.2f (target <= %.1f) %s\n", pm / fm, Target, pm / fm <= Target ? "met" : "MISSED");
-    return 0;
+    return measureHugeSkills();
 }

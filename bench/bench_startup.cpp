@@ -1,7 +1,8 @@
 // Start-up of the program against an empty Qt window of the same size, as
 // whole processes on a private Xvfb: from fork to the moment the expected
 // pixels are on the screen, watched from outside over X; then the peak
-// memory of the same run, from wait4 once the child is killed.
+// memory of the same run, from wait4 once the child is killed. Last, the
+// peak of the program on a data.txt of one 1 GiB line against the file's size.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int Runs = 21;               // timed runs of each program
+constexpr int HugeRuns = 3;            // runs on the 1 GiB line
+constexpr std::size_t HugeLine = std::size_t(1) << 30;
+constexpr double HugeTarget = 1.1;     // the program's peak over the baseline's, per byte of the file
 constexpr double TimeTarget = 1.25;    // program / baseline
 constexpr double MemoryTarget = 8.0;   // MiB over the baseline
 constexpr auto Patience = std::chrono::seconds(20);
@@ -234,6 +238,23 @@ Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
     return {std::chrono::duration<double, std::milli>(seen - start).count(), double(usage.ru_maxrss) / 1024.0};
 }
 
+// A copy of the program in a folder of its own, beside a data.txt of one
+// 1 GiB line that only the first item's name takes.
+fs::path installOnHugeLine(const fs::path& program, const fs::path& dir)
+{
+    fs::create_directory(dir);
+    fs::copy_file(program, dir / program.filename());
+    std::FILE* out = std::fopen((dir / "data.txt").c_str(), "wb");
+    std::string block;
+    while (block.size() < (std::size_t(1) << 20))
+        block += "Wyrm";
+    for (std::size_t n = 0; out && n < HugeLine / block.size(); ++n)
+        std::fwrite(block.data(), 1, block.size(), out);
+    if (!out || std::fclose(out) != 0 || fs::file_size(dir / "data.txt") != HugeLine)
+        die("cannot write the 1 GiB data.txt");
+    return dir / program.filename();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -288,5 +309,20 @@ int main()
     std::printf("peak memory (ru_maxrss), median: baseline %.1f MiB, program %.1f MiB\n", baselineMiB, programMiB);
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
                 extra <= MemoryTarget ? "met" : "MISSED");
+
+    Subject huge{"program on a 1 GiB line", installOnHugeLine(program.program, home.path / "huge"), nullptr,
+                 program.probes, {}, {}};
+    for (int n = 0; n < HugeRuns; ++n) {
+        const Run run = startOnce(x, huge, home.path);
+        huge.ms.push_back(run.ms);
+        huge.mib.push_back(run.peakMiB);
+    }
+    fs::remove_all(home.path / "huge");
+    const double fileMiB = double(HugeLine) / double(1 << 20);
+    const double hugeMiB = median(huge.mib), perByte = (hugeMiB - baselineMiB) / fileMiB;
+    std::printf("on a data.txt of one %.0f MiB line, median of %d runs: first paint %.0f ms, peak memory %.1f MiB\n",
+                fileMiB, HugeRuns, median(huge.ms), hugeMiB);
+    std::printf("peak (program - baseline) / file size = %.3f (target <= %.2f) %s\n", perByte, HugeTarget,
+                perByte <= HugeTarget ? "met" : "MISSED");
     return 0;
 }

@@ -1,12 +1,21 @@
-// The stop at start-up: without a data.txt it can open beside it, the
-// program shows one message box, ends with status 1 once the box is
-// dismissed, and never shows its main window.
+// Every start ends in a defined way. Where data.txt cannot be loaded, the
+// program shows one message box with the cause, ends with status 1 once the
+// box is dismissed, and never shows its main window. Where it is a stream,
+// or its texts are huge, or Qt options are given, the main window looks
+// exactly as it does on a plain file. Without a display: one line and 1.
+#include "places.h"
 #include "session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -14,59 +23,279 @@ using e2e::WindowId;
 
 namespace {
 
-enum class Absence { Missing, Folder, Unreadable };
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+const QString NotFound = u"data.txt not found."_s;
+const QString Empty = u"data.txt, line 1: the file is empty; its first line should hold the technology names."_s;
+const QString TooLarge = u"data.txt, line 1: too large to load; the memory ran out."_s;
+constexpr quint64 MemoryLimit = quint64(2) << 30;
+
+enum class Start {
+    Missing,
+    Folder,
+    Unreadable,
+    Socket,
+    EmptyFile,
+    NamedPipeWithoutWriter,
+    DevZero,
+    SparseFile,
+    ProgramDeleted,
+    ProcHidden,
+    PathTooLong,
+};
+
+enum class Feed { NamedPipe, NamedPipeSlowly, StandardInput, HugeName, QtOptions };
 
 int lightness(QRgb rgb)
 {
     return QColor(rgb).lightness();
 }
 
-} // namespace
-
-class StartupStop : public QObject {
-    Q_OBJECT
-private slots:
-    void notFound_data();
-    void notFound();
-};
-
-void StartupStop::notFound_data()
+// The sample beside the tests, as the program ships it.
+QByteArray sampleData()
 {
-    QTest::addColumn<Absence>("absence");
-    QTest::newRow("missing") << Absence::Missing;
-    QTest::newRow("a folder named data.txt") << Absence::Folder;
-    QTest::newRow("unreadable") << Absence::Unreadable;
+    QFile file(QStringLiteral(VELMORA_SAMPLE_DATA));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void StartupStop::notFound()
+// A mount namespace where /proc can be covered, as `unshare` gives it.
+QStringList hiddenProcCommand()
 {
-    QFETCH(Absence, absence);
+    QStringList command{u"unshare"_s};
+    if (geteuid() != 0)
+        command << u"--map-root-user"_s;
+    return command << u"--mount"_s << u"--propagation"_s << u"private"_s << u"sh"_s << u"-c"_s;
+}
 
+bool canHideProc()
+{
+    QStringList command = hiddenProcCommand();
+    const QString program = command.takeFirst();
+    QProcess probe;
+    probe.start(program, command << u"mount -t tmpfs none /proc && ! test -e /proc/self/exe"_s);
+    return probe.waitForFinished(e2e::Patience) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
+}
+
+// 25 folders of 200 characters below dir: a path past PATH_MAX, made one
+// step at a time, as no call takes it whole. The program and a good
+// data.txt go at the bottom.
+QString installDeep(const QString& program, const QString& dir, std::vector<QByteArray>& steps)
+{
+    const QByteArray step(200, 'd');
+    int at = open(QFile::encodeName(dir).constData(), O_DIRECTORY | O_CLOEXEC);
+    for (int n = 0; n < 25 && at >= 0; ++n) {
+        const int next = mkdirat(at, step.constData(), 0700) == 0
+                             ? openat(at, step.constData(), O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        close(at);
+        at = next;
+        steps.push_back(step);
+    }
+    if (at < 0)
+        return u"cannot make the deep folders"_s;
+    QFile source(program);
+    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const QByteArray data = sampleData();
+    bool ok = !bytes.isEmpty() && !data.isEmpty();
+    for (const auto& [name, content, mode] : {std::tuple{"velmora-civs", &bytes, 0700}, std::tuple{"data.txt", &data, 0600}}) {
+        const int fd = openat(at, name, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+        ok = ok && fd >= 0 && write(fd, content->constData(), size_t(content->size())) == content->size();
+        if (fd >= 0)
+            close(fd);
+    }
+    close(at);
+    return ok ? QString() : u"cannot copy the program into the deep folder"_s;
+}
+
+// Removes what installDeep made, from the bottom up.
+void removeDeep(const QString& dir, const std::vector<QByteArray>& steps)
+{
+    std::vector<int> folders{open(QFile::encodeName(dir).constData(), O_DIRECTORY | O_CLOEXEC)};
+    for (const QByteArray& step : steps) {
+        if (folders.back() < 0)
+            break;
+        folders.push_back(openat(folders.back(), step.constData(), O_DIRECTORY | O_CLOEXEC));
+    }
+    if (folders.back() >= 0) {
+        unlinkat(folders.back(), "velmora-civs", 0);
+        unlinkat(folders.back(), "data.txt", 0);
+    }
+    for (std::size_t n = folders.size() - 1; n > 0; --n) {
+        if (folders[n] >= 0)
+            close(folders[n]);
+        if (folders[n - 1] >= 0)
+            unlinkat(folders[n - 1], steps[n - 1].constData(), AT_REMOVEDIR);
+    }
+    if (folders.front() >= 0)
+        close(folders.front());
+}
+
+} // namespace
+
+class Startup : public QObject {
+    Q_OBJECT
+private slots:
+    void stops_data();
+    void stops();
+    void windows_data();
+    void windows();
+    void noDisplay_data();
+    void noDisplay();
+
+private:
+    static Start plainCause(const QString& message);
+    void runToStop(Start start, QImage& picture);
+    QHash<QString, QImage> m_boxes;
+};
+
+void Startup::stops_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << Start::Missing << NotFound;
+    QTest::newRow("a folder named data.txt") << Start::Folder << NotFound;
+    QTest::newRow("unreadable") << Start::Unreadable << NotFound;
+    QTest::newRow("a socket") << Start::Socket << NotFound;
+    QTest::newRow("empty") << Start::EmptyFile << Empty;
+    QTest::newRow("a named pipe without a writer") << Start::NamedPipeWithoutWriter << Empty;
+    QTest::newRow("a sparse 4 GiB file under ulimit -v 2G") << Start::SparseFile << TooLarge;
+    QTest::newRow("/dev/zero under ulimit -v 2G") << Start::DevZero << TooLarge;
+    QTest::newRow("the program file deleted") << Start::ProgramDeleted << NotFound;
+    QTest::newRow("no /proc") << Start::ProcHidden << NotFound;
+    QTest::newRow("a program path past PATH_MAX") << Start::PathTooLong << NotFound;
+}
+
+// The plainest start that gives each message: the box it shows is the one
+// every other start with that message must show, pixel for pixel.
+Start Startup::plainCause(const QString& message)
+{
+    return message == NotFound ? Start::Missing : message == Empty ? Start::EmptyFile : Start::SparseFile;
+}
+
+void Startup::stops()
+{
+    QFETCH(Start, start);
+    QFETCH(QString, message);
+
+    // A start that failed or was skipped leaves no picture.
+    QImage box;
+    runToStop(start, box);
+    if (box.isNull())
+        return;
+    const Start plain = plainCause(message);
+    if (start == plain) {
+        m_boxes.insert(message, box);
+        return;
+    }
+    if (!m_boxes.contains(message)) {
+        QImage reference;
+        runToStop(plain, reference);
+        if (reference.isNull())
+            return;
+        m_boxes.insert(message, reference);
+    }
+    QVERIFY2(box == m_boxes.value(message), qPrintable(u"the box does not say \"%1\""_s.arg(message)));
+}
+
+// Starts the program as `start` says, expects one message box, takes its
+// picture, dismisses it and expects status 1.
+void Startup::runToStop(Start start, QImage& picture)
+{
     e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
-    switch (absence) {
-    case Absence::Missing:
+    QString program = install.program();
+    e2e::Launch launch;
+    QString workingDir;
+    std::function<void()> cleanup;
+    const auto cleanUp = qScopeGuard([&cleanup] {
+        if (cleanup)
+            cleanup();
+    });
+    switch (start) {
+    case Start::Missing:
         break;
-    case Absence::Folder:
+    case Start::Folder:
         QVERIFY(QDir(install.dir()).mkdir(u"data.txt"_s));
         break;
-    case Absence::Unreadable:
+    case Start::Unreadable:
         if (geteuid() == 0)
             QSKIP("root can read any file");
         QVERIFY2(install.writeFile(u"data.txt"_s, "Pike\r\n"), qPrintable(install.error()));
         QVERIFY(QFile::setPermissions(install.path(u"data.txt"_s), QFile::WriteOwner));
         break;
+    case Start::Socket: {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(install.path(u"data.txt"_s));
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        qstrcpy(address.sun_path, path.constData());
+        QVERIFY(fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        close(fd);  // the socket file stays
+        break;
+    }
+    case Start::EmptyFile:
+        QVERIFY2(install.writeFile(u"data.txt"_s, {}), qPrintable(install.error()));
+        break;
+    case Start::NamedPipeWithoutWriter:
+        QVERIFY(mkfifo(QFile::encodeName(install.path(u"data.txt"_s)).constData(), 0600) == 0);
+        break;
+    case Start::DevZero:
+    case Start::SparseFile:
+        if (AddressSanitizer)
+            QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
+        launch.addressSpace = MemoryLimit;
+        if (start == Start::DevZero) {
+            QVERIFY(QFile::link(u"/dev/zero"_s, install.path(u"data.txt"_s)));
+        } else {
+            QFile sparse(install.path(u"data.txt"_s));
+            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 30));
+        }
+        break;
+    case Start::ProgramDeleted:
+        // The shell holds the program file open, removes it and runs it
+        // through the open handle.
+        QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+        launch.arguments = {u"-c"_s, u"exec 3<\"$0\" && rm \"$0\" && exec /proc/self/fd/3"_s, program};
+        program = u"/bin/sh"_s;
+        break;
+    case Start::ProcHidden:
+        if (AddressSanitizer)
+            QSKIP("AddressSanitizer needs /proc to start the program at all");
+        if (!canHideProc())
+            QSKIP("no mount namespace to cover /proc in");
+        QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+        launch.arguments = hiddenProcCommand();
+        launch.arguments << u"mount -t tmpfs none /proc && exec \"$0\""_s << program;
+        program = launch.arguments.takeFirst();
+        break;
+    case Start::PathTooLong: {
+        const QString failed = installDeep(program, install.dir(), launch.folderSteps);
+        cleanup = [&install, &launch] { removeDeep(install.dir(), launch.folderSteps); };
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        workingDir = install.dir();
+        program = u"./velmora-civs"_s;
+        break;
+    }
     }
 
     // A good data.txt in the working folder must not count: the program
     // reads the one in its own folder.
     e2e::Install elsewhere(QStringLiteral(VELMORA_PROGRAM));
-    QVERIFY2(elsewhere.writeFile(u"data.txt"_s, "Pike,Sling\r\nOrsk,1,0,\r\n"),
-             qPrintable(elsewhere.error()));
+    QVERIFY2(elsewhere.writeFile(u"data.txt"_s, "Pike,Sling\r\nOrsk,1,0,\r\n"), qPrintable(elsewhere.error()));
+    if (workingDir.isEmpty())
+        workingDir = elsewhere.dir();
 
     e2e::Session session;
     QVERIFY2(session.isReady(), qPrintable(session.error()));
-    QVERIFY2(session.start(install.program(), elsewhere.dir()), qPrintable(session.error()));
+    QVERIFY2(session.start(program, workingDir, launch), qPrintable(session.error()));
 
     const WindowId box = session.waitForWindow(u"Velmora Civs"_s);
     QVERIFY2(box, qPrintable(session.error()));
@@ -103,7 +332,151 @@ void StartupStop::notFound()
     QVERIFY2(status, qPrintable(session.error()));
     QVERIFY2(*status == 1, qPrintable(u"status %1: %2"_s.arg(*status).arg(session.programOutput())));
     QCOMPARE(session.mappedWindows(), QList<WindowId>{box});
+    picture = shot.copy(area);
 }
 
-QTEST_GUILESS_MAIN(StartupStop)
+void Startup::windows_data()
+{
+    QTest::addColumn<Feed>("feed");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a named pipe fed by cat") << Feed::NamedPipe << QStringList();
+    QTest::newRow("a named pipe fed slowly") << Feed::NamedPipeSlowly << QStringList();
+    QTest::newRow("a link to standard input, a pipe") << Feed::StandardInput << QStringList();
+    QTest::newRow("a 300 MiB item name") << Feed::HugeName << QStringList();
+    QTest::newRow("-reverse") << Feed::QtOptions << QStringList{u"-reverse"_s};
+    QTest::newRow("-stylesheet") << Feed::QtOptions << QStringList{u"-stylesheet"_s, u"red.qss"_s};
+    QTest::newRow("-geometry") << Feed::QtOptions << QStringList{u"-geometry"_s, u"700x500+10+10"_s};
+    QTest::newRow("-qwindowtitle") << Feed::QtOptions << QStringList{u"-qwindowtitle"_s, u"X"_s};
+    QTest::newRow("-style, -platform") << Feed::QtOptions
+                                       << QStringList{u"-style"_s, u"windows"_s, u"-platform"_s, u"offscreen"_s};
+}
+
+void Startup::windows()
+{
+    QFETCH(Feed, feed);
+    QFETCH(QStringList, arguments);
+
+    // What a plain data.txt gives: the window's place and its pixels.
+    QByteArray data = sampleData();
+    QVERIFY(!data.isEmpty());
+    if (feed == Feed::HugeName)
+        data = QByteArray("Wyrm").repeated(256) + data.mid(data.indexOf(','));
+    e2e::Install plain(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Session reference;
+    WindowId window = 0;
+    QRect client;
+    QString failed = e2e::startMainWindow(plain, reference, data, window, client);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QImage expected = reference.settledScreenshot(client).copy(client);
+    QVERIFY2(!expected.isNull(), qPrintable(reference.error()));
+
+    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    QVERIFY2(install.isValid(), qPrintable(install.error()));
+    const QString dataPath = install.path(u"data.txt"_s);
+    e2e::Launch launch;
+    launch.arguments = arguments;
+    QProcess writer;
+    int keep = -1;
+    const auto closeKeep = qScopeGuard([&keep] {
+        if (keep >= 0)
+            close(keep);
+    });
+    switch (feed) {
+    case Feed::NamedPipe:
+    case Feed::NamedPipeSlowly: {
+        // A reader of the test's own lets the writer open the pipe at once and
+        // keeps what it writes until the program reads it. The program starts
+        // once the writer has the pipe open, as it would find it with no writer.
+        QVERIFY(mkfifo(QFile::encodeName(dataPath).constData(), 0600) == 0);
+        keep = open(QFile::encodeName(dataPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(keep >= 0);
+        QVERIFY2(install.writeFile(u"sample.txt"_s, data), qPrintable(install.error()));
+        const QString command =
+            u"exec 3> data.txt; echo ready; "_s
+            + (feed == Feed::NamedPipe ? u"exec cat sample.txt >&3"_s
+                                       : u"while IFS= read -r line; do printf '%s\\n' \"$line\" >&3; sleep 0.01; done < sample.txt"_s);
+        writer.setWorkingDirectory(install.dir());
+        writer.start(u"/bin/sh"_s, {u"-c"_s, command});
+        QVERIFY(writer.waitForReadyRead(e2e::Patience));
+        QCOMPARE(writer.readAllStandardOutput(), QByteArray("ready\n"));
+        break;
+    }
+    case Feed::StandardInput:
+        QVERIFY(QFile::link(u"/proc/self/fd/0"_s, dataPath));
+        launch.input = data;
+        break;
+    case Feed::HugeName: {
+        QFile file(dataPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("Wyrm").repeated(1 << 18);
+        for (int n = 0; n < 300; ++n)
+            QVERIFY(file.write(block) == block.size());
+        QVERIFY(file.write(data.mid(data.indexOf(','))) > 0);
+        break;
+    }
+    case Feed::QtOptions:
+        QVERIFY2(install.writeFile(u"data.txt"_s, data), qPrintable(install.error()));
+        QVERIFY2(install.writeFile(u"red.qss"_s, "* { background: red; color: red; }"), qPrintable(install.error()));
+        break;
+    }
+
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QVERIFY2(session.start(install.program(), install.dir(), launch), qPrintable(session.error()));
+    const WindowId shown = session.waitForWindow(u"Velmora Civs"_s);
+    QVERIFY2(shown, qPrintable(session.error()));
+    const QRect place = session.geometry(shown);
+    QCOMPARE(place, client);
+    const QImage shot = session.settledScreenshot(place);
+    QVERIFY2(!shot.isNull(), qPrintable(session.error()));
+    QVERIFY2(shot.copy(place) == expected, "the window looks other than on a plain data.txt");
+
+    QVERIFY2(session.close(shown), qPrintable(session.error()));
+    const auto status = session.waitForExit();
+    QVERIFY2(status, qPrintable(session.error()));
+    QCOMPARE(*status, 0);
+    if (writer.state() != QProcess::NotRunning) {
+        QVERIFY(writer.waitForFinished(e2e::Patience));
+        QCOMPARE(writer.exitCode(), 0);
+    }
+}
+
+void Startup::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("no DISPLAY and no WAYLAND_DISPLAY") << QStringList();
+    QString dead;
+    for (int n = 99; dead.isEmpty(); ++n) {
+        if (!QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
+            dead = u":%1"_s.arg(n);
+    }
+    QTest::newRow("a display nobody serves, xcb") << QStringList{u"DISPLAY="_s + dead, u"QT_QPA_PLATFORM=xcb"_s};
+    QTest::newRow("a display nobody serves, any platform") << QStringList{u"DISPLAY="_s + dead};
+}
+
+void Startup::noDisplay()
+{
+    QFETCH(QStringList, environment);
+
+    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+    QTemporaryDir home;
+    QStringList env{u"PATH=/usr/bin:/bin"_s, u"HOME="_s + home.path(), u"XDG_RUNTIME_DIR="_s + home.path(),
+                    u"LANG=C.UTF-8"_s};
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(sanitizer))
+            env << QString::fromLatin1(sanitizer) + u'=' + qEnvironmentVariable(sanitizer);
+    }
+    QProcess program;
+    program.setEnvironment(env + environment);
+    program.start(install.program(), {});
+    QVERIFY(program.waitForFinished(e2e::Patience));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             u"velmora-civs: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n"_s);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(Startup)
 #include "e2e_startup.moc"

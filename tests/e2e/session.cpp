@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +71,13 @@ QString readLog(const QString& path)
 {
     QFile log(path);
     return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()).trimmed() : QString();
+}
+
+xcb_atom_t atom(xcb_connection_t* xcb, const char* name)
+{
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, false, quint16(qstrlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 bool isUniform(const QImage& image)
@@ -238,7 +247,7 @@ std::optional<QByteArray> Session::tool(const QString& program, const QStringLis
 
 // ---- Session: the program ------------------------------------------------------
 
-bool Session::start(const QString& program, const QString& workingDir)
+bool Session::start(const QString& program, const QString& workingDir, const Launch& launch)
 {
     if (!isReady())
         return false;
@@ -261,10 +270,30 @@ bool Session::start(const QString& program, const QString& workingDir)
     // Into a file, so that a chatty program never blocks on a full pipe.
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(m_home.filePath(u"program.log"_s));
-    m_program.setChildProcessModifier(dieWithParent);
-    m_program.start(program, {});
+    // Between fork and exec: only calls that are safe there.
+    const rlim_t addressSpace = launch.addressSpace;
+    const std::vector<QByteArray> steps = launch.folderSteps;
+    m_program.setChildProcessModifier([addressSpace, steps] {
+        dieWithParent();
+        if (addressSpace) {
+            const rlimit limit{addressSpace, addressSpace};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(126);
+        }
+        for (const QByteArray& step : steps) {
+            if (chdir(step.constData()) != 0)
+                _exit(126);
+        }
+    });
+    m_program.start(program, launch.arguments);
     if (!m_program.waitForStarted(Patience))
         return fail(u"cannot start %1: %2"_s.arg(program, m_program.errorString()));
+    if (launch.input) {
+        m_program.write(*launch.input);
+        if (!m_program.waitForBytesWritten(Patience))
+            return fail(u"cannot write to the program: "_s + m_program.errorString());
+    }
+    m_program.closeWriteChannel();
     return true;
 }
 
@@ -474,18 +503,13 @@ bool Session::close(WindowId window)
 {
     if (!m_xcb)
         return fail(u"no X server"_s);
-    auto atom = [this](const char* name) {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_xcb, xcb_intern_atom(m_xcb, false, quint16(qstrlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
     // The same request a window manager sends when its close button is hit.
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.type = atom(m_xcb, "WM_PROTOCOLS");
+    event.data.data32[0] = atom(m_xcb, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     const auto cookie = xcb_send_event_checked(m_xcb, false, window, XCB_EVENT_MASK_NO_EVENT,
                                                reinterpret_cast<const char*>(&event));

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -51,6 +52,18 @@ struct SizeHints {
     QSize maximum;
 };
 
+// How the program is started, beyond its environment.
+struct Launch {
+    QStringList arguments;
+    // Written to its standard input, which is then closed.
+    std::optional<QByteArray> input;
+    // Its address space in bytes, as ulimit -v sets it; 0 for no limit.
+    quint64 addressSpace = 0;
+    // Folders to enter one after the other before the program starts, for
+    // a working folder whose path is too long to enter at once.
+    std::vector<QByteArray> folderSteps;
+};
+
 class Session {
 public:
     // Starts Xvfb on a free display with one screen of this size, 24 bits, 96 dpi.
@@ -66,7 +79,7 @@ public:
 
     // Runs the program in a clean environment that names only this display,
     // and the variables added below.
-    bool start(const QString& program, const QString& workingDir);
+    bool start(const QString& program, const QString& workingDir, const Launch& launch = {});
     // A variable for programs started from now on, such as a desktop's settings.
     void addEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     bool isRunning();

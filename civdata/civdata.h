@@ -62,10 +62,11 @@ protected:
 constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
 
 // Opens path once, as FileExists does, and feeds every byte to sink up to
-// the end, in pieces of at most bufferSize. A pipe, a named pipe or a
-// device is read as a stream, to its end. Throws LoadStop: not found when
-// FileExists would say false, or when reading fails or memory runs out,
-// naming the sink's line; stops that sink raises pass through.
+// the end, in pieces of at most bufferSize: a pipe, a named pipe or a
+// device too, as a stream (a named pipe without a writer is empty). Throws
+// LoadStop: "data.txt not found." where FileExists says false; a failed
+// read, or memory running out in sink, as a stop at sink's line. Stops
+// that sink throws pass through.
 void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.

@@ -267,8 +267,6 @@ void Startup::runToStop(Start start, QImage& picture)
         program = u"/bin/sh"_s;
         break;
     case Start::ProcHidden:
-        if (AddressSanitizer)
-            QSKIP("AddressSanitizer needs /proc to start the program at all");
         if (!canHideProc())
             QSKIP("no mount namespace to cover /proc in");
         QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));

@@ -336,6 +336,9 @@ std::vector<Case> hostileCases()
          [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
         {"data.txt is a pipe", pipeFedWith(dataFile(CivCount) + pattern("\n", 2 * MiB)),
          [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
+        // Reading a process's memory from address 0, never mapped, fails.
+        {"data.txt links to /proc/self/mem, whose read fails", linkTo("/proc/self/mem"), {},
+         "data.txt, line 1: the file could not be read: Input/output error."},
         {"data.txt links to /dev/zero, memory limited", linkTo("/dev/zero"), {}, TooLarge, MemoryLimit},
         {"a sparse 4 GiB file, memory limited", [](const fs::path& f) { return sparse(f, FourGiB); }, {}, TooLarge,
          MemoryLimit},

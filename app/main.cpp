@@ -2,6 +2,7 @@
 #include "civdata.h"
 #include "frmMain.h"
 #include "look.h"
+#include "windowsystem.h"
 
 #include <QApplication>
 #include <QList>
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>("velmora-civs"), nullptr};
 
+    windowsystem::choosePlatform();
     const QtMessageHandler handler = qInstallMessageHandler(holdStartupMessage);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(handler);

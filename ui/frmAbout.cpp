@@ -2,16 +2,14 @@
 
 #include "controls.h"
 #include "look.h"
+#include "windowsystem.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 
-#include <xcb/xcb.h>
-
 #include <array>
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -77,52 +75,6 @@ QFont fontFor(Face face)
     return look::fitted(font, texts);
 }
 
-// ---- X11: a bare dialog frame, and no task-bar or pager entry ---------------------
-
-// Qt has no window flags for either, so the hints go onto the window while
-// it is still unmapped; Qt keeps foreign _NET_WM_STATE atoms when it maps it.
-void askForDialogFrame(QWidget* box)
-{
-    // Other platforms may offer the interface too, without a window manager behind it.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
-        return;
-    xcb_connection_t* connection = x11->connection();
-    const auto window = xcb_window_t(box->winId());
-
-    constexpr std::array<const char*, 7> names{
-        "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_MOTIF_WM_HINTS",
-        "_NET_WM_ICON",  "_NET_WM_NAME",               "UTF8_STRING",
-    };
-    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
-    for (std::size_t n = 0; n < names.size(); ++n)
-        cookies[n] = xcb_intern_atom(connection, false, uint16_t(qstrlen(names[n])), names[n]);
-    std::array<xcb_atom_t, names.size()> atoms{};
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[n], nullptr);
-        if (!reply)
-            return;
-        atoms[n] = reply->atom;
-        std::free(reply);
-    }
-    const auto [netWmState, skipTaskbar, skipPager, motifHints, netWmIcon, netWmName, utf8] = atoms;
-
-    const std::array<xcb_atom_t, 2> states{skipTaskbar, skipPager};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
-                        uint32_t(states.size()), states.data());
-
-    // Functions: none, so no move, resize, menu or buttons; decorations: the border only.
-    enum : uint32_t { HintFunctions = 1u << 0, HintDecorations = 1u << 1, DecorBorder = 1u << 1 };
-    const std::array<uint32_t, 5> hints{HintFunctions | HintDecorations, 0, DecorBorder, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32,
-                        uint32_t(hints.size()), hints.data());
-
-    // No caption and no icon: Qt would fall back to the program's name and icon.
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8, 0, nullptr);
-    xcb_delete_property(connection, window, netWmIcon);
-    xcb_flush(connection);
-}
-
 // ---- Assistive tools: the box says it is modal while it is -----------------------------
 
 class BoxInterface : public QAccessibleWidget {
@@ -154,7 +106,10 @@ Q_COREAPP_STARTUP_FUNCTION(installBoxInterface)
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
+    // No title bar on any platform, so nothing offers to move, resize or
+    // minimize the box; whatever a window manager offers still is undone.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    windowsystem::refuseStates(this, Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     setAccessibleName(QStringLiteral("About Velmora Civs"));
     setFixedSize(toPixels(ClientArea).size());
     setFont(look::windowFont());
@@ -202,12 +157,19 @@ void frmAbout::showEvent(QShowEvent* event)
 {
     if (QApplication::activeWindow() != this)
         m_returnTo = QApplication::activeWindow();
-    askForDialogFrame(this);
-    // Its frame is the same all round, so the first showing, before the
-    // frame is known, lands in the same place.
-    centreOnScreen(this);
+    windowsystem::markAsBox(this);
+    windowsystem::centreOnScreen(this);
     Command1->setFocus(Qt::ActiveWindowFocusReason);
     QDialog::showEvent(event);
+}
+
+void frmAbout::closeEvent(QCloseEvent* event)
+{
+    // Ignored, as Qt would otherwise destroy the window; the next showing
+    // shows this same one.
+    event->ignore();
+    if (isVisible())
+        reject();
 }
 
 void frmAbout::Command1_Click()

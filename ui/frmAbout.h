@@ -27,11 +27,13 @@ public:
     ui::CommandButton* Command1 = nullptr;
 
 public slots:
-    // Esc, and a close request from the window manager, activate OK too.
+    // Esc activates OK.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A close request does what Esc does.
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void Command1_Click();

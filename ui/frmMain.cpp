@@ -4,6 +4,7 @@
 #include "displaytext.h"
 #include "frmAbout.h"
 #include "look.h"
+#include "windowsystem.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -166,14 +167,11 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
     optBlank->setFocus(Qt::OtherFocusReason);
 }
 
-frmMain::~frmMain() = default;
-
 void frmMain::showEvent(QShowEvent* event)
 {
-    // The frame is known only now; centre the whole window, frame included.
     if (!m_centred) {
         m_centred = true;
-        centreOnScreen(this);
+        windowsystem::centreOnScreen(this);
     }
     QWidget::showEvent(event);
 }
@@ -442,7 +440,8 @@ void frmMain::cmdClear_Click()
 void frmMain::cmdAbout_Click()
 {
     emit reactionStarted(u"cmdAbout_Click"_s, -1);
+    // A child of this window for the window system, so the box stays above it.
     if (!m_about)
-        m_about = std::make_unique<frmAbout>();
+        m_about = new frmAbout(this);
     m_about->exec();
 }

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <array>
 #include <filesystem>
-#include <memory>
 
 class QButtonGroup;
 class QLabel;
@@ -26,7 +25,6 @@ class frmMain : public QWidget {
 public:
     // Loads programDir/data.txt; throws civdata::LoadStop when it cannot.
     explicit frmMain(const std::filesystem::path& programDir, QWidget* parent = nullptr);
-    ~frmMain() override;
 
     // The controls, as the window's own code and its tests address them.
     std::array<ui::CheckBox*, civdata::TechCount> chkStat{};
@@ -68,6 +66,6 @@ private:
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;
     QButtonGroup* m_civGroup = nullptr;
-    std::unique_ptr<frmAbout> m_about;
+    frmAbout* m_about = nullptr;  // made at the first About; this window owns it
     bool m_centred = false;
 };

@@ -6,12 +6,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QScreen>
 #include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -20,14 +18,6 @@ void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
-}
-
-void centreOnScreen(QWidget* window)
-{
-    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    QRect outer(QPoint(), window->size().grownBy(frame));
-    outer.moveCenter(window->screen()->geometry().center());
-    window->move(outer.topLeft());
 }
 
 namespace look {

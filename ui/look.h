@@ -28,9 +28,6 @@ constexpr QRect toPixels(Twips t)
 // Sets one role in every colour group of the widget's palette.
 void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour);
 
-// Centres a window on its screen, frame included as far as it is known.
-void centreOnScreen(QWidget* window);
-
 namespace look {
 
 inline const QColor TopPanel{0xFF, 0xFF, 0xCC};

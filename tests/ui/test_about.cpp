@@ -83,7 +83,9 @@ Showing showAbout(frmMain& w, const std::function<void(frmAbout&)>& act)
         showing.box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
         if (!showing.box)
             return;
-        if (QTest::qWaitForWindowActive(showing.box))
+        // Not qWaitForWindowActive: a window counts as active as soon as its
+        // transient parent is, before it has the keyboard itself.
+        if (QTest::qWaitFor([&] { return showing.box && QApplication::activeWindow() == showing.box; }))
             act(*showing.box);
         showing.hiddenByAct = showing.box && showing.box->isHidden();
         if (showing.box && !showing.box->isHidden())
@@ -125,7 +127,7 @@ void TestAbout::window()
     QVERIFY(box.windowTitle().isEmpty());
     const Qt::WindowFlags flags = box.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
-    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(flags & Qt::FramelessWindowHint);
     for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                 Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
         QVERIFY(!(flags & hint));
@@ -275,12 +277,12 @@ void TestAbout::modal()
     const State before = stateOf(w);
     ReactionLog log(w);
 
-    bool modalToApplication = false, ownerless = false, stillShown = false;
+    bool modalToApplication = false, aboveMainWindow = false, stillShown = false;
     QStringList reactionsBefore, reactionsDuring;
     const Showing showing = showAbout(w, [&](frmAbout& box) {
         reactionsBefore = log.take();
         modalToApplication = box.windowModality() == Qt::ApplicationModal;
-        ownerless = box.parentWidget() == nullptr && !box.windowHandle()->transientParent();
+        aboveMainWindow = box.windowHandle()->transientParent() == w.windowHandle();
         clickThroughWindow(w.chkStat[0]);
         clickThroughWindow(w.optCiv[5]);
         clickThroughWindow(w.cmdClear);
@@ -298,7 +300,7 @@ void TestAbout::modal()
     QVERIFY(showing.hiddenByAct);
     QCOMPARE(reactionsBefore, QStringList{"cmdAbout_Click"});
     QVERIFY(modalToApplication);
-    QVERIFY(ownerless);
+    QVERIFY(aboveMainWindow);
     QCOMPARE(reactionsDuring, QStringList());
     QVERIFY(stillShown);
     QVERIFY(stateOf(w) == before);
@@ -313,7 +315,8 @@ void TestAbout::modal()
                                       "cmdMatch_Click"}));
 }
 
-enum class Act { Return, Enter, Escape, ClickOk, SpaceOnOk, AltO, ClickTitle, Tab, PlainO };
+enum class Act { Return, Enter, Escape, ClickOk, SpaceOnOk, AltO, ClickTitle, Tab, PlainO, CloseRequest,
+                 Minimize, Maximize, FullScreen };
 
 void TestAbout::keysAndClicks_data()
 {
@@ -328,6 +331,11 @@ void TestAbout::keysAndClicks_data()
     QTest::newRow("click on the title") << Act::ClickTitle << false;
     QTest::newRow("Tab") << Act::Tab << false;
     QTest::newRow("O alone") << Act::PlainO << false;
+    QTest::newRow("close request") << Act::CloseRequest << true;
+    // What a window manager may still do to the box: it is undone.
+    QTest::newRow("minimized") << Act::Minimize << false;
+    QTest::newRow("maximized") << Act::Maximize << false;
+    QTest::newRow("full screen") << Act::FullScreen << false;
 }
 
 void TestAbout::keysAndClicks()
@@ -337,8 +345,16 @@ void TestAbout::keysAndClicks()
     Window window;
     int okClicks = -1;
     QWidget* focus = nullptr;
+    Qt::WindowStates state;
+    WId before = 0, after = 0;
+    auto setState = [](frmAbout& box, Qt::WindowState s) {
+        box.setWindowState(s);
+        // The state is compared below.
+        static_cast<void>(QTest::qWaitFor([&] { return box.windowState() == Qt::WindowNoState; }));
+    };
     const Showing showing = showAbout(*window.w, [&](frmAbout& box) {
         QSignalSpy clicked(box.Command1, &QAbstractButton::clicked);
+        before = box.winId();
         switch (act) {
         case Act::Return: keyThroughWindow(&box, Qt::Key_Return); break;
         case Act::Enter: keyThroughWindow(&box, Qt::Key_Enter); break;
@@ -349,18 +365,27 @@ void TestAbout::keysAndClicks()
         case Act::ClickTitle: clickThroughWindow(box.Label2, box.Label2->rect().center()); break;
         case Act::Tab: keyThroughWindow(&box, Qt::Key_Tab); break;
         case Act::PlainO: keyThroughWindow(&box, Qt::Key_O); break;
+        case Act::CloseRequest: box.windowHandle()->close(); break;
+        case Act::Minimize: setState(box, Qt::WindowMinimized); break;
+        case Act::Maximize: setState(box, Qt::WindowMaximized); break;
+        case Act::FullScreen: setState(box, Qt::WindowFullScreen); break;
         }
         okClicks = int(clicked.count());
         focus = QApplication::focusWidget();
+        state = box.windowState();
+        after = box.winId();
     });
     QVERIFY(showing.box);
     QCOMPARE(showing.hiddenByAct, hides);
     QCOMPARE(okClicks, hides ? 1 : 0);
     if (!hides)
         QCOMPARE(focus, showing.box->Command1);
-    // Hidden, not destroyed.
+    QCOMPARE(state, Qt::WindowNoState);
+    // Hidden, not destroyed, neither the box nor its window.
     QVERIFY(showing.box);
     QVERIFY(showing.box->isHidden());
+    QCOMPARE(after, before);
+    QCOMPARE(showing.box->winId(), before);
 }
 
 void TestAbout::showsAgain()
@@ -406,8 +431,8 @@ void TestAbout::showsAgain()
 
 void TestAbout::closingMainWindowEndsRun()
 {
-    // The run ends when the main window closes, although the box, which has
-    // no owner, still exists hidden.
+    // The run ends when the main window closes, although the box still
+    // exists hidden.
     Window window;
     frmMain& w = *window.w;
     QVERIFY(QApplication::quitOnLastWindowClosed());

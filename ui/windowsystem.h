@@ -1,0 +1,30 @@
+// What the two windows ask of the window system beyond Qt's window flags:
+// the platform to run on, centring with the window manager's frame, window
+// states they refuse, and a box that stays out of the task bar.
+#pragma once
+
+#include <QtCore/qnamespace.h>
+
+class QWidget;
+
+namespace windowsystem {
+
+// Call before QApplication exists. Where an X display is there, also through
+// XWayland on a Wayland desktop, the program runs on X11, as only there can
+// a window centre itself; QT_QPA_PLATFORM, when set, always wins.
+void choosePlatform();
+
+// Centres the window on its screen, frame included. Where the window manager
+// tells the frame only after the window maps, it centres the window again
+// then, unless the window has been moved meanwhile.
+void centreOnScreen(QWidget* window);
+
+// Undoes each of these states that a window manager or the user gives the
+// window, so that a fixed window stays as it is and a modal box never hides.
+void refuseStates(QWidget* window, Qt::WindowStates refused);
+
+// Call before each showing of a box without title bar: no task-bar or pager
+// entry, no name and no icon, nothing to move, resize or minimize it by.
+void markAsBox(QWidget* box);
+
+} // namespace windowsystem

@@ -440,8 +440,19 @@ void frmMain::cmdClear_Click()
 void frmMain::cmdAbout_Click()
 {
     emit reactionStarted(u"cmdAbout_Click"_s, -1);
+    // A click that comes while the box is being hidden, before its showing
+    // has returned, shows it again once it has.
+    if (m_aboutShowing) {
+        m_aboutAgain = true;
+        return;
+    }
     // A child of this window for the window system, so the box stays above it.
     if (!m_about)
         m_about = new frmAbout(this);
-    m_about->exec();
+    m_aboutShowing = true;
+    do {
+        m_aboutAgain = false;
+        m_about->exec();
+    } while (m_aboutAgain);
+    m_aboutShowing = false;
 }

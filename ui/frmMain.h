@@ -67,5 +67,7 @@ private:
     civdata::CivTable m_table;
     QButtonGroup* m_civGroup = nullptr;
     frmAbout* m_about = nullptr;  // made at the first About; this window owns it
+    bool m_aboutShowing = false;
+    bool m_aboutAgain = false;
     bool m_centred = false;
 };

@@ -116,6 +116,7 @@ private slots:
     void keysAndClicks_data();
     void keysAndClicks();
     void showsAgain();
+    void okThenAboutInOneBurst();
     void closingMainWindowEndsRun();
 };
 
@@ -427,6 +428,34 @@ void TestAbout::showsAgain()
     for (QWidget* top : QApplication::topLevelWidgets())
         boxes += qobject_cast<frmAbout*>(top) != nullptr;
     QCOMPARE(boxes, 1);
+}
+
+void TestAbout::okThenAboutInOneBurst()
+{
+    // OK and About clicked in one burst: the About click arrives after the
+    // box has hidden, but before its first showing has returned.
+    Window window;
+    frmMain& w = *window.w;
+    QList<frmAbout*> shown;
+    const Showing first = showAbout(w, [&](frmAbout& box) {
+        shown << &box;
+        clickThroughWindow(box.Command1, box.Command1->rect().center());
+        clickThroughWindow(w.cmdAbout, w.cmdAbout->rect().center());
+        // The next showing, should there be one, records itself and ends by Esc.
+        QTimer::singleShot(0, &w, [&] {
+            auto* again = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+            if (!again)
+                return;
+            shown << again;
+            keyThroughWindow(again, Qt::Key_Escape);
+            again->hide();
+        });
+    });
+    QVERIFY(first.hiddenByAct);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1], shown[0]);
+    QVERIFY(shown[0]->isHidden());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void TestAbout::closingMainWindowEndsRun()

@@ -151,6 +151,8 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
                    | Qt::WindowCloseButtonHint);
     setWindowIcon(look::windowIcon());
     setFixedSize(toPixels(ClientArea).size());
+    // Fixed in size: it can be minimized, but neither maximized nor shown full screen.
+    windowsystem::refuseStates(this, Qt::WindowMaximized | Qt::WindowFullScreen);
     setFont(look::windowFont());
     // Button face behind everything; children name their own roles, as
     // they would otherwise inherit this one.

@@ -31,6 +31,8 @@ private slots:
     void cleanupTestCase() { m_window.reset(); }
 
     void window();
+    void windowStates_data();
+    void windowStates();
     void places_data();
     void places();
     void boxGrid_data();
@@ -69,6 +71,30 @@ void TestLayout::window()
     // The two panels cover the client area exactly.
     QCOMPARE(w().Picture1->geometry().united(w().Frame2->geometry()), w().rect());
     QCOMPARE(w().Picture1->geometry().bottom() + 1, w().Frame2->geometry().top());
+}
+
+void TestLayout::windowStates_data()
+{
+    QTest::addColumn<Qt::WindowState>("asked");
+    QTest::addColumn<Qt::WindowStates>("kept");
+    QTest::newRow("maximized") << Qt::WindowMaximized << Qt::WindowStates();
+    QTest::newRow("full screen") << Qt::WindowFullScreen << Qt::WindowStates();
+    QTest::newRow("minimized") << Qt::WindowMinimized << Qt::WindowStates(Qt::WindowMinimized);
+}
+
+void TestLayout::windowStates()
+{
+    // As a window manager or the user may ask; only minimizing sticks.
+    QFETCH(Qt::WindowState, asked);
+    QFETCH(Qt::WindowStates, kept);
+    Window window;
+    const QRect place = window.w->geometry();
+    window.w->setWindowState(asked);
+    QTRY_COMPARE(window.w->windowState(), kept);
+    QCoreApplication::processEvents();  // and nothing undoes it later
+    QCOMPARE(window.w->windowState(), kept);
+    if (kept == Qt::WindowNoState)
+        QCOMPARE(window.w->geometry(), place);
 }
 
 void TestLayout::places_data()

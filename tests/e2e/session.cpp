@@ -23,6 +23,9 @@ namespace e2e {
 namespace {
 
 constexpr int PollInterval = 50;
+constexpr int SyncPatience = 2000;
+const QString WestonSocket = QStringLiteral("wayland-velmora");
+constexpr QRgb WestonBackground = 0xFF203040;
 
 // Runs in the child between fork and exec: a test that crashes must not
 // leave its X server or its program behind.
@@ -67,10 +70,15 @@ std::optional<QSize> sizeField(const QByteArray& text, const QString& what)
     return QSize(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
-QString readLog(const QString& path)
+QString readAll(const QString& path)
 {
     QFile log(path);
-    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()).trimmed() : QString();
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
+
+QString readLog(const QString& path)
+{
+    return readAll(path).trimmed();
 }
 
 xcb_atom_t atom(xcb_connection_t* xcb, const char* name)
@@ -144,7 +152,7 @@ bool Install::writeFile(const QString& name, const QByteArray& bytes)
 
 // ---- Session: the server ---------------------------------------------------------
 
-Session::Session(QSize screen) : m_screen(screen)
+Session::Session(QSize screen, Desktop desktop) : m_screen(screen), m_desktop(desktop)
 {
     if (!m_home.isValid()) {
         fail(u"cannot make a scratch home: "_s + m_home.errorString());
@@ -185,6 +193,137 @@ Session::Session(QSize screen) : m_screen(screen)
     const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_xcb, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_xcb);
+
+    const bool started = desktop == Desktop::Bare
+        || (desktop == Desktop::Weston ? startWeston() : startWindowManager(desktop));
+    if (!started) {
+        xcb_disconnect(m_xcb);
+        m_xcb = nullptr;
+    }
+}
+
+QProcessEnvironment Session::desktopEnvironment() const
+{
+    // Nothing of the user's desktop, theme or settings reaches the session.
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+    env.insert(u"HOME"_s, m_home.path());
+    env.insert(u"XDG_RUNTIME_DIR"_s, m_home.path());
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"DISPLAY"_s, m_display);
+    return env;
+}
+
+QProcess* Session::startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                                const QString& log)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(args);
+    process->setProcessEnvironment(env);
+    process->setStandardOutputFile(m_home.filePath(log));
+    process->setStandardErrorFile(m_home.filePath(log), QIODevice::Append);
+    process->setChildProcessModifier(dieWithParent);
+    process->start();
+    if (!process->waitForStarted(Patience)) {
+        fail(u"cannot start %1: %2"_s.arg(program, process->errorString()));
+        return nullptr;
+    }
+    m_desktopProcesses.push_back(std::move(process));
+    return m_desktopProcesses.back().get();
+}
+
+bool Session::startWindowManager(Desktop desktop)
+{
+    QProcessEnvironment env = desktopEnvironment();
+    if (desktop != Desktop::Openbox) {
+        // KWin and Mutter want a session bus: a private one, which prints
+        // its address once it listens.
+        const QString log = m_home.filePath(u"dbus.log"_s);
+        QProcess* bus = startDesktop(u"dbus-daemon"_s,
+                                     {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
+                                      u"--address=unix:dir="_s + m_home.path()},
+                                     env, u"dbus.log"_s);
+        if (!bus)
+            return false;
+        QDeadlineTimer deadline(Patience);
+        QString address;
+        while (!(address = readAll(log)).contains(u'\n')) {
+            if (deadline.hasExpired() || bus->state() != QProcess::Running)
+                return fail(u"the D-Bus daemon gave no address: "_s + address);
+            QThread::msleep(PollInterval);
+        }
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address.section(u'\n', 0, 0));
+    }
+
+    QProcess* wm = nullptr;
+    switch (desktop) {
+    case Desktop::Openbox:
+        wm = startDesktop(u"openbox"_s, {u"--sm-disable"_s}, env, u"wm.log"_s);
+        break;
+    case Desktop::KWin:
+        // No compositing: on Xvfb it would only add load.
+        env.insert(u"KWIN_COMPOSE"_s, u"N"_s);
+        wm = startDesktop(u"kwin_x11"_s, {}, env, u"wm.log"_s);
+        break;
+    case Desktop::Mutter:
+        wm = startDesktop(u"mutter"_s, {u"--x11"_s, u"--sm-disable"_s}, env, u"wm.log"_s);
+        break;
+    case Desktop::Bare:
+    case Desktop::Weston:
+        break;
+    }
+    if (!wm)
+        return false;
+
+    // In charge once it names itself on the root window, and answers.
+    const WindowId root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    QDeadlineTimer deadline(Patience);
+    for (;;) {
+        const auto check = property(root, u"_NET_SUPPORTING_WM_CHECK"_s);
+        if (check && !check->isEmpty()) {
+            const auto name = property(check->section(u' ', -1).toUInt(nullptr, 16), u"_NET_WM_NAME"_s);
+            if (name && !name->isEmpty())
+                return syncWithWindowManager();
+        }
+        if (wm->state() != QProcess::Running || deadline.hasExpired())
+            return fail(u"the window manager did not come up: "_s + readLog(m_home.filePath(u"wm.log"_s)));
+        QThread::msleep(PollInterval);
+    }
+}
+
+bool Session::startWeston()
+{
+    // Plain and still: one background colour, no panel, no animations, no
+    // screen lock, no on-screen keyboard; the software renderer, as Xvfb has
+    // no GPU.
+    QFile config(m_home.filePath(u"weston.ini"_s));
+    const QByteArray settings = "[core]\nidle-time=0\n"
+                                "[input-method]\npath=/bin/true\n"
+                                "[shell]\nbackground-color=0xff203040\npanel-position=none\nlocking=false\n"
+                                "animation=none\nclose-animation=none\nstartup-animation=none\n"
+                                "focus-animation=none\n";
+    if (!config.open(QIODevice::WriteOnly) || config.write(settings) != settings.size())
+        return fail(u"cannot write weston.ini: "_s + config.errorString());
+    config.close();
+    QProcess* weston = startDesktop(u"weston"_s,
+                                    {u"--backend=x11-backend.so"_s, u"--use-pixman"_s,
+                                     u"--socket="_s + WestonSocket, u"--width=%1"_s.arg(m_screen.width()),
+                                     u"--height=%1"_s.arg(m_screen.height()), u"--config="_s + config.fileName()},
+                                    desktopEnvironment(), u"weston.log"_s);
+    if (!weston)
+        return false;
+    // Ready once its output shows the background from corner to corner.
+    QDeadlineTimer deadline(Patience);
+    for (;;) {
+        const QImage shot = screenshot();
+        if (!shot.isNull() && shot.pixel(0, 0) == WestonBackground
+            && shot.pixel(m_screen.width() - 1, m_screen.height() - 1) == WestonBackground)
+            return true;
+        if (weston->state() != QProcess::Running || deadline.hasExpired())
+            return fail(u"weston did not come up: "_s + readLog(m_home.filePath(u"weston.log"_s)));
+        QThread::msleep(PollInterval);
+    }
 }
 
 Session::~Session()
@@ -192,6 +331,14 @@ Session::~Session()
     if (m_program.state() != QProcess::NotRunning) {
         m_program.kill();
         m_program.waitForFinished(Patience);
+    }
+    // The desktop before the server it runs on, the window manager before its bus.
+    for (auto process = m_desktopProcesses.rbegin(); process != m_desktopProcesses.rend(); ++process) {
+        (*process)->terminate();
+        if (!(*process)->waitForFinished(Patience)) {
+            (*process)->kill();
+            (*process)->waitForFinished(Patience);
+        }
     }
     if (m_xcb)
         xcb_disconnect(m_xcb);
@@ -253,13 +400,14 @@ bool Session::start(const QString& program, const QString& workingDir, const Lau
         return false;
     // Only what the program needs to find this display and nothing that
     // could change its look: no desktop, theme, scale or session settings.
-    QProcessEnvironment env;
-    env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
-    env.insert(u"HOME"_s, m_home.path());
-    env.insert(u"XDG_RUNTIME_DIR"_s, m_home.path());
-    env.insert(u"LANG"_s, u"C.UTF-8"_s);
-    env.insert(u"DISPLAY"_s, m_display);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    QProcessEnvironment env = desktopEnvironment();
+    if (m_desktop == Desktop::Weston) {
+        env.remove(u"DISPLAY"_s);
+        env.insert(u"WAYLAND_DISPLAY"_s, WestonSocket);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    } else {
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    }
     for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(sanitizer))
             env.insert(QString::fromLatin1(sanitizer), qEnvironmentVariable(sanitizer));
@@ -328,8 +476,8 @@ QString Session::programOutput()
 WindowId Session::waitForWindow(const QString& name, int ms)
 {
     QDeadlineTimer deadline(ms);
-    const QStringList search{u"search"_s, u"--onlyvisible"_s, u"--maxdepth"_s, u"1"_s,
-                             u"--name"_s, anchoredPattern(name)};
+    // Under a window manager the window lies inside its frame.
+    const QStringList search{u"search"_s, u"--onlyvisible"_s, u"--name"_s, anchoredPattern(name)};
     for (;;) {
         // Finding nothing is exit status 1; the match is case-blind, so
         // compare the name exactly.
@@ -354,22 +502,37 @@ WindowId Session::waitForWindow(const QString& name, int ms)
     }
 }
 
-QList<WindowId> Session::mappedWindows()
+void Session::readEvents()
 {
     if (!m_xcb)
-        return {};
+        return;
     // A round trip makes sure every event up to now has arrived.
     XcbReply<xcb_get_input_focus_reply_t>(
         xcb_get_input_focus_reply(m_xcb, xcb_get_input_focus(m_xcb), nullptr));
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_xcb)) {
-        // Menus and tooltips bypass the window manager; they are not windows here.
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-            const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-            if (!map->override_redirect && !m_mapped.contains(map->window))
-                m_mapped.append(map->window);
+    while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_xcb)}) {
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
+            // Menus and tooltips bypass the window manager; they are not windows here.
+            const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event.get());
+            if (map->event != map->window) {
+                if (!map->override_redirect && !m_mapped.contains(map->window))
+                    m_mapped.append(map->window);
+            } else if (m_maps.contains(map->window)) {
+                ++m_maps[map->window];
+            }
+            break;
         }
-        std::free(event);
+        case XCB_PROPERTY_NOTIFY:
+            if (reinterpret_cast<xcb_property_notify_event_t*>(event.get())->window == m_syncWindow)
+                ++m_syncAnswers;
+            break;
+        }
     }
+}
+
+QList<WindowId> Session::mappedWindows()
+{
+    readEvents();
     return m_mapped;
 }
 
@@ -397,10 +560,15 @@ bool Session::waitForViewable(WindowId window, bool viewable, int ms)
 {
     QDeadlineTimer deadline(ms);
     for (;;) {
-        const auto out = tool(u"xwininfo"_s, {u"-id"_s, QString::number(window)});
-        if (!out)
-            return false;
-        if (out->contains("Map State: IsViewable") == viewable)
+        // Asked directly: xwininfo also reads the window manager's frame,
+        // which may vanish under it while the window unmaps.
+        if (!m_xcb)
+            return fail(u"no X server"_s);
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            m_xcb, xcb_get_window_attributes(m_xcb, window), nullptr));
+        if (!attributes)
+            return fail(u"window %1 is gone"_s.arg(window));
+        if ((attributes->map_state == XCB_MAP_STATE_VIEWABLE) == viewable)
             return true;
         if (deadline.hasExpired())
             return fail(u"window %1 is %2 still after %3 ms"_s.arg(window)
@@ -450,10 +618,13 @@ std::optional<QString> Session::property(WindowId window, const QString& name)
     const auto out = tool(u"xprop"_s, {u"-id"_s, QString::number(window), name});
     if (!out)
         return std::nullopt;
-    // "NAME(TYPE) = value", or "NAME:  not found." when the window lacks it.
+    // "NAME(TYPE) = value", "NAME(WINDOW): window id # 0x..." or, when the
+    // window lacks it, "NAME:  not found.".
     const QString text = QString::fromUtf8(*out);
-    const qsizetype equals = text.indexOf(u" ="_s);
-    return equals < 0 ? QString() : text.mid(equals + 2).trimmed();
+    const auto match = QRegularExpression(uR"(^[^(]*\([^)]*\)(?: =|:)(.*)$)"_s,
+                                          QRegularExpression::DotMatchesEverythingOption)
+                           .match(text);
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
 // ---- Session: input ---------------------------------------------------------------------
@@ -517,6 +688,104 @@ bool Session::close(WindowId window)
         return fail(u"cannot send WM_DELETE_WINDOW to window %1: X error %2"_s.arg(window).arg(
             error->error_code));
     return true;
+}
+
+// ---- Session: the window manager -----------------------------------------------------
+
+bool Session::syncWithWindowManager()
+{
+    if (!m_xcb)
+        return fail(u"no X server"_s);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    // A new window of the session's own that never maps: the window manager
+    // answers a request for its frame extents by setting them on it. A new
+    // one each time, as one may not set the same value twice.
+    if (m_syncWindow)
+        xcb_destroy_window(m_xcb, m_syncWindow);
+    m_syncWindow = xcb_generate_id(m_xcb);
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, m_syncWindow, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    readEvents();
+    const int answers = m_syncAnswers;
+    const auto atom = [this](const char* name) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            m_xcb, xcb_intern_atom(m_xcb, false, quint16(qstrlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = m_syncWindow;
+    event.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    // Asked again now and then: a window manager that is only starting may
+    // not listen yet. KWin now and then leaves the request unanswered on a
+    // busy machine; after a while that counts as done too.
+    QDeadlineTimer deadline(m_syncAnswers == 0 ? Patience : SyncPatience);
+    for (int round = 0;; ++round) {
+        if (round % 25 == 0) {
+            xcb_send_event(m_xcb, false, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+            xcb_flush(m_xcb);
+        }
+        QThread::msleep(10);
+        readEvents();
+        if (m_syncAnswers > answers || (answers > 0 && deadline.hasExpired()))
+            return true;
+        if (deadline.hasExpired())
+            return fail(u"the window manager did not answer within %1 ms"_s.arg(Patience));
+    }
+}
+
+std::optional<QMargins> Session::frameExtents(WindowId window)
+{
+    const auto value = property(window, u"_NET_FRAME_EXTENTS"_s);
+    if (!value)
+        return std::nullopt;
+    if (value->isEmpty())
+        return QMargins();
+    const QStringList numbers = value->split(u", "_s);
+    if (numbers.size() != 4)
+        return fail(u"cannot read _NET_FRAME_EXTENTS: "_s + *value), std::nullopt;
+    return QMargins(numbers[0].toInt(), numbers[2].toInt(), numbers[1].toInt(), numbers[3].toInt());
+}
+
+QList<WindowId> Session::clientWindows()
+{
+    const WindowId root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    QList<WindowId> windows;
+    // "window id # 0x400006, 0x400016"
+    if (const auto value = property(root, u"_NET_CLIENT_LIST"_s)) {
+        for (const auto& match : QRegularExpression(u"0x[0-9a-f]+"_s).globalMatch(*value))
+            windows << match.captured().toUInt(nullptr, 16);
+    }
+    return windows;
+}
+
+void Session::watchMaps(WindowId window)
+{
+    if (!m_xcb || m_maps.contains(window))
+        return;
+    readEvents();
+    m_maps.insert(window, 0);
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_xcb, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_xcb);
+}
+
+int Session::timesMapped(WindowId window)
+{
+    readEvents();
+    return m_maps.value(window);
+}
+
+std::optional<QStringList> Session::atoms(WindowId window, const QString& name)
+{
+    const auto value = property(window, name);
+    if (!value)
+        return std::nullopt;
+    return value->split(u", "_s, Qt::SkipEmptyParts);
 }
 
 // ---- Session: pixels ---------------------------------------------------------------------

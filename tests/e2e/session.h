@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QImage>
+#include <QHash>
 #include <QList>
+#include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,10 +67,15 @@ struct Launch {
     std::vector<QByteArray> folderSteps;
 };
 
+// What runs on the X server: nothing, an X11 window manager, or a Wayland
+// compositor in one window that covers the screen, for Wayland programs.
+enum class Desktop { Bare, Openbox, KWin, Mutter, Weston };
+
 class Session {
 public:
-    // Starts Xvfb on a free display with one screen of this size, 24 bits, 96 dpi.
-    explicit Session(QSize screen = {1024, 768});
+    // Starts Xvfb on a free display with one screen of this size, 24 bits,
+    // 96 dpi, and the desktop on it; each with its own scratch home.
+    explicit Session(QSize screen = {1024, 768}, Desktop desktop = Desktop::Bare);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -78,7 +86,7 @@ public:
     QSize screenSize() const { return m_screen; }
 
     // Runs the program in a clean environment that names only this display,
-    // and the variables added below.
+    // or under weston only the Wayland display, and the variables added below.
     bool start(const QString& program, const QString& workingDir, const Launch& launch = {});
     // A variable for programs started from now on, such as a desktop's settings.
     void addEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
@@ -113,8 +121,29 @@ public:
     bool key(WindowId window, const QString& keys);
     // The same keys to whichever window has the keyboard now.
     bool type(const QString& keys);
+    struct ToolRun {
+        int status;
+        QByteArray output;
+        QString errors;
+    };
+    // Runs an X tool on this display; nullopt when it cannot run or hangs.
+    std::optional<ToolRun> run(const QString& program, const QStringList& args);
+
     // Asks the window to close, as a window manager's close button does.
     bool close(WindowId window);
+
+    // Returns once the window manager has handled every request sent to it
+    // before, by one of its own that it answers in turn.
+    bool syncWithWindowManager();
+    // _NET_FRAME_EXTENTS as margins; none where the window manager set none.
+    std::optional<QMargins> frameExtents(WindowId window);
+    // The atoms of a property such as _NET_WM_STATE; empty when it is not set.
+    std::optional<QStringList> atoms(WindowId window, const QString& name);
+    // The windows the window manager manages now, from _NET_CLIENT_LIST.
+    QList<WindowId> clientWindows();
+    // How often the window has mapped since watchMaps(window) was called.
+    void watchMaps(WindowId window);
+    int timesMapped(WindowId window);
 
     QImage screenshot();
     // A screenshot taken once the area looks the same in two shots in a row.
@@ -126,21 +155,28 @@ public:
     QString waitForLook(QRect area, const Check& check, int ms = Patience);
 
 private:
-    struct ToolRun {
-        int status;
-        QByteArray output;
-        QString errors;
-    };
-    // Runs an X tool on this display; nullopt when it cannot run or hangs.
-    std::optional<ToolRun> run(const QString& program, const QStringList& args);
     // The same, for a tool that must succeed.
     std::optional<QByteArray> tool(const QString& program, const QStringList& args);
     bool fail(const QString& why);
+    // Starts one process of the desktop, with its output in a log of this name.
+    QProcess* startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                           const QString& log);
+    bool startWindowManager(Desktop desktop);
+    bool startWeston();
+    QProcessEnvironment desktopEnvironment() const;
+    // Takes in every event the X server has sent so far.
+    void readEvents();
     // The xdotool words that bring the pointer there; none if it is there.
     QStringList moveArgs(WindowId window, QPoint to);
 
     QSize m_screen;
+    Desktop m_desktop;
     QString m_display;
+    QString m_dbus;
+    std::vector<std::unique_ptr<QProcess>> m_desktopProcesses;
+    quint32 m_syncWindow = 0;
+    int m_syncAnswers = 0;
+    QHash<WindowId, int> m_maps;
     QString m_error;
     QProcess m_xvfb;
     QProcess m_program;

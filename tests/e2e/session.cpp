@@ -351,6 +351,11 @@ Session::~Session()
     }
 }
 
+WindowId Session::rootWindow() const
+{
+    return m_xcb ? xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root : 0;
+}
+
 bool Session::fail(const QString& why)
 {
     m_error = why;
@@ -464,6 +469,14 @@ std::optional<int> Session::waitForExit(int ms)
         return std::nullopt;
     }
     return m_program.exitCode();
+}
+
+QString Session::desktopOutput()
+{
+    QString out;
+    for (const char* log : {"weston.log", "wm.log", "dbus.log"})
+        out += readAll(m_home.filePath(QString::fromLatin1(log)));
+    return out;
 }
 
 QString Session::programOutput()

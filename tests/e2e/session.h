@@ -84,6 +84,7 @@ public:
     QString error() const { return m_error; }
     QString display() const { return m_display; }
     QSize screenSize() const { return m_screen; }
+    WindowId rootWindow() const;
 
     // Runs the program in a clean environment that names only this display,
     // or under weston only the Wayland display, and the variables added below.
@@ -95,6 +96,8 @@ public:
     std::optional<int> waitForExit(int ms = Patience);
     // What the program wrote to stdout and stderr so far.
     QString programOutput();
+    // What the desktop's processes wrote, for failure messages.
+    QString desktopOutput();
 
     // The first viewable top-level window titled exactly name; 0 on timeout.
     WindowId waitForWindow(const QString& name, int ms = Patience);

@@ -20,13 +20,14 @@
 namespace windowsystem {
 namespace {
 
-// A window's position counts from its frame, as far as Qt knows the frame.
+// Places the client area, not the frame: window managers differ in how they
+// read a frame's position, but all of them keep a client's where asked.
 void place(QWidget* window)
 {
     const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     QRect outer(QPoint(), window->size().grownBy(frame));
     outer.moveCenter(window->screen()->geometry().center());
-    window->move(outer.topLeft());
+    window->setGeometry(outer.marginsRemoved(frame));
 }
 
 // Takes away the refused states once the change that brought them has run its course.

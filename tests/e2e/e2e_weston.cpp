@@ -143,7 +143,8 @@ void Weston::initTestCase()
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
     QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, fixtureData()),
              qPrintable(m_install->error()));
-    QVERIFY2(m_session->start(m_install->program(), m_install->dir(), {u"WAYLAND_DEBUG=client"_s}),
+    m_session->addEnvironment(u"WAYLAND_DEBUG"_s, u"client"_s);
+    QVERIFY2(m_session->start(m_install->program(), m_install->dir()),
              qPrintable(m_session->error()));
     QDeadlineTimer deadline(Patience);
     while (!m_client.isValid()) {

@@ -3,15 +3,21 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QImageReader>
+#include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
 
 void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
@@ -128,23 +134,64 @@ QFont windowFont() { return sansFont(8.25, false); }
 QFont civFont() { return sansFont(8.25, true); }
 QFont headingFont() { return sansFont(9.75, true); }
 
+namespace {
+
+// A picture as raw pixels behind a PAM header (tools/imagegen writes them
+// from the JPEG and ICO files), so that showing it decodes nothing. Copies
+// out the top-left part that fits in `shown`, or the whole picture.
+QImage rawPicture(const QString& resource, QSize shown = {})
+{
+    const QByteArray file = QResource(resource).uncompressedData();  // stored uncompressed: no copy
+    const std::string_view bytes(file.constData(), std::size_t(file.size()));
+    constexpr std::string_view End = "\nENDHDR\n";
+    const std::size_t headerEnd = bytes.find(End);
+    if (!bytes.starts_with("P7\n") || headerEnd == std::string_view::npos)
+        return {};
+    int width = 0, height = 0, depth = 0;
+    for (std::string_view rest = bytes.substr(3, headerEnd - 3); !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        const std::size_t space = line.find(' ');
+        const std::string_view key = line.substr(0, space);
+        int* field = key == "WIDTH" ? &width : key == "HEIGHT" ? &height : key == "DEPTH" ? &depth : nullptr;
+        if (field && space != std::string_view::npos)
+            std::from_chars(line.data() + space + 1, line.data() + line.size(), *field);
+    }
+    const std::string_view pixels = bytes.substr(headerEnd + End.size());
+    if ((depth != 3 && depth != 4) || width <= 0 || height <= 0
+        || pixels.size() != std::size_t(width) * std::size_t(height) * std::size_t(depth))
+        return {};
+
+    const QSize size = shown.isValid() ? shown.boundedTo({width, height}) : QSize(width, height);
+    QImage image(size, depth == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const std::size_t row = std::size_t(width) * std::size_t(depth);
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * row, std::size_t(size.width() * depth));
+    return image;
+}
+
+} // namespace
+
 QIcon windowIcon()
 {
-    static const QIcon icon(QStringLiteral(":/images/helmet.ico"));
+    static const QIcon icon = [] {
+        QIcon helmet;
+        for (int size : {16, 32, 48})
+            helmet.addPixmap(QPixmap::fromImage(rawPicture(u":/images/helmet-%1.pam"_s.arg(size))));
+        return helmet;
+    }();
     return icon;
 }
 
 QPixmap texture(QSize shown)
 {
-    // Drawn unscaled from its top-left corner, so the rest is never decoded.
-    QImageReader reader(QStringLiteral(":/images/texture.jpg"));
-    reader.setClipRect(QRect(QPoint(), shown) & QRect(QPoint(), reader.size()));
-    return QPixmap::fromImage(reader.read());
+    // Drawn unscaled from its top-left corner, so only that part is copied.
+    return QPixmap::fromImage(rawPicture(u":/images/texture.pam"_s, shown));
 }
 
 QPixmap logo()
 {
-    return QPixmap(QStringLiteral(":/images/logo.jpg"));
+    return QPixmap::fromImage(rawPicture(u":/images/logo.pam"_s));
 }
 
 } // namespace look

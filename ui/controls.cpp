@@ -80,9 +80,16 @@ PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void PicturePanel::paintEvent(QPaintEvent*)
+void PicturePanel::paintEvent(QPaintEvent* event)
 {
-    QPainter(this).drawPixmap(0, 0, m_picture);
+    // One rectangle of the exposed region at a time, each a plain copy:
+    // the whole region around the controls as one clip would send the
+    // picture through span blending, which Qt hands to new worker threads.
+    QPainter painter(this);
+    for (const QRect& rect : event->region()) {
+        painter.setClipRect(rect);
+        painter.drawPixmap(rect.topLeft(), m_picture, rect);
+    }
 }
 
 // ---- What assistive tools see ------------------------------------------------------

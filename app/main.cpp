@@ -1,5 +1,6 @@
 // Velmora Civs: loads data.txt beside the program and shows the main window.
 #include "civdata.h"
+#include "fontsetup.h"
 #include "frmMain.h"
 #include "look.h"
 #include "windowsystem.h"
@@ -39,6 +40,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 
 int showStop(const QString& message)
 {
+    fontsetup::useSystemConfiguration();  // the box shows in the desktop's own default face
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"), message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain OK, like the message itself
@@ -56,6 +58,8 @@ int main(int argc, char* argv[])
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>("velmora-civs"), nullptr};
 
     windowsystem::choosePlatform();
+    // Before Qt's font database first reads the configuration.
+    fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
     const QtMessageHandler handler = qInstallMessageHandler(holdStartupMessage);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(handler);

@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "displaytext.h"
+#include "fontsetup.h"
 #include "frmAbout.h"
 #include "look.h"
 #include "windowsystem.h"
@@ -138,6 +139,17 @@ Button* makeButton(QWidget* parent, Twips place, const QString& caption)
     auto* button = new Button(caption, parent);
     button->setGeometry(toPixels(place));
     return button;
+}
+
+// Every name and ability the window can show, as it shows them.
+QString shownText(const civdata::CivTable& table)
+{
+    QString text;
+    for (const std::string& name : table.TechNames)
+        text += ui::DisplayText(name);
+    for (int c = 0; c < CivCount; ++c)
+        text += ui::DisplayText(table.CivNames[c]) + ui::DisplayText(civdata::SkillsText(table, c));
+    return text;
 }
 
 } // namespace
@@ -366,6 +378,8 @@ void frmMain::Form_Load()
 {
     emit reactionStarted(u"Form_Load"_s, -1);
     m_table = civdata::LoadCivTable(m_programDir);
+    // A character the faces lack is drawn from a fallback face, chosen as the desktop would.
+    fontsetup::coverText(shownText(m_table), {look::windowFont(), look::civFont()});
     // A control without a caption still needs a name for a screen reader.
     for (int t = 0; t < TechCount; ++t) {
         const QString name = ui::DisplayStart(m_table.TechNames[t], CaptionBytes);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
@@ -67,7 +68,7 @@ namespace {
 // The first of these faces that is installed, looked up once. A font that
 // names only a face that exists spares the font system a search for each
 // missing one, with its fallback lists, for every size and weight.
-QStringList installedFirst(std::initializer_list<const char*> faces)
+QStringList installedFirst(std::span<const char* const> faces)
 {
     QStringList names;
     for (const char* face : faces)
@@ -100,14 +101,13 @@ QFont classicFont(const QStringList& families, qreal points, bool bold)
 QFont sansFont(qreal points, bool bold)
 {
     // The classic 8-bit dialog face where it exists, else its closest kin.
-    static const QStringList families =
-        installedFirst({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+    static const QStringList families = installedFirst(SansFaces);
     return classicFont(families, points, bold);
 }
 
 QFont arialFont(qreal points)
 {
-    static const QStringList families = installedFirst({"Arial", "Liberation Sans", "DejaVu Sans"});
+    static const QStringList families = installedFirst(ArialFaces);
     return classicFont(families, points, false);
 }
 

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
+
 class QApplication;
 class QWidget;
 
@@ -44,6 +46,11 @@ inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
 // and the selected civilization always show.
 inline const QColor MarkFace{0xFF, 0xFF, 0xFF};
 inline const QColor Mark{0x00, 0x00, 0x00};
+
+// The faces the windows ask for, each list in order of preference: the
+// classic 8-bit dialog face where it exists, else its closest kin.
+inline constexpr std::array<const char*, 4> SansFaces{"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"};
+inline constexpr std::array<const char*, 3> ArialFaces{"Arial", "Liberation Sans", "DejaVu Sans"};
 
 // Fusion everywhere, so the colours set by palette look the same on every desktop.
 void applyApplicationLook(QApplication& app);

@@ -1,0 +1,267 @@
+// When the program starts on its own font configuration, and that this one
+// finds every font the system's finds and gives the window's faces the same
+// rendering; when it must not, and the switch to the whole configuration.
+#include "fontsetup.h"
+#include "look.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fontconfig/fontconfig.h>
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using FileSet = std::set<std::string>;
+
+struct FcConfigFree {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+using ConfigPtr = std::unique_ptr<FcConfig, FcConfigFree>;
+
+// What fontconfig loads by itself, from the environment as it is now.
+ConfigPtr systemConfiguration()
+{
+    return ConfigPtr(FcInitLoadConfigAndFonts());
+}
+
+FileSet configFiles(FcConfig* config)
+{
+    FileSet files;
+    FcStrList* list = FcConfigGetConfigFiles(config);
+    while (FcChar8* file = FcStrListNext(list))
+        files.insert(reinterpret_cast<const char*>(file));
+    FcStrListDone(list);
+    return files;
+}
+
+FileSet fontFiles(FcConfig* config)
+{
+    FileSet files;
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* fonts = FcFontList(config, all, objects);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file);
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        files.insert(std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(all);
+    return files;
+}
+
+// The face and everything about its rendering that a request for the
+// family gets, as Qt asks for it.
+QString match(FcConfig* config, const char* family, double pixels, int weight)
+{
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_PIXEL_SIZE, FcTypeDouble,
+                                        pixels, FC_WEIGHT, FcTypeInteger, weight, nullptr);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* found = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!found)
+        return {};
+    FcChar8* text = FcNameUnparse(found);
+    const QString unparsed = QString::fromUtf8(reinterpret_cast<const char*>(text));
+    std::free(text);
+    FcPatternDestroy(found);
+    return unparsed;
+}
+
+bool installed(FcConfig* config, const char* family)
+{
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(config, pattern, objects);
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+// A font file of the system's, to install as a user would.
+QString someFontFile()
+{
+    const FileSet files = fontFiles(systemConfiguration().get());
+    for (const std::string& file : files) {
+        const QString path = QString::fromStdString(file.substr(0, file.rfind('#')));
+        if (path.endsWith(u".ttf"_s))
+            return path;
+    }
+    return {};
+}
+
+const std::array<const char*, 1> Nowhere{"Velmora Nonesuch Sans"};
+
+enum class Setting { None, FontconfigFile, FontconfigPath, UserConfig, UserConfD, OldUserConfig, MissingFaces };
+
+} // namespace
+
+class TestFontSetup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void choice_data();
+    void choice();
+    void ownFindsWhatSystemFinds();
+    void textOutsideTheFaces();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestFontSetup::init()
+{
+    // A home of its own for each case: no configuration, no fonts of the user.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    for (const char* variable :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
+        qunsetenv(variable);
+    if (QFile::exists(u"/etc/fonts/local.conf"_s))
+        QSKIP("this machine has a site configuration, so the program always loads the whole one");
+}
+
+void TestFontSetup::cleanup()
+{
+    m_home.reset();
+}
+
+void TestFontSetup::choice_data()
+{
+    QTest::addColumn<Setting>("setting");
+    QTest::addColumn<bool>("own");
+
+    QTest::newRow("nothing configured") << Setting::None << true;
+    QTest::newRow("FONTCONFIG_FILE names a file") << Setting::FontconfigFile << false;
+    QTest::newRow("FONTCONFIG_PATH names a folder") << Setting::FontconfigPath << false;
+    QTest::newRow("the user's fonts.conf") << Setting::UserConfig << false;
+    QTest::newRow("the user's conf.d") << Setting::UserConfD << false;
+    QTest::newRow("the user's ~/.fonts.conf") << Setting::OldUserConfig << false;
+    QTest::newRow("no face of a list installed") << Setting::MissingFaces << false;
+}
+
+void TestFontSetup::choice()
+{
+    QFETCH(Setting, setting);
+    QFETCH(bool, own);
+
+    const QDir home(m_home->path());
+    const QByteArray config = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    auto write = [&](const QString& path) {
+        QVERIFY(home.mkpath(QFileInfo(home.filePath(path)).path()));
+        QFile file(home.filePath(path));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(config) == config.size());
+    };
+    switch (setting) {
+    case Setting::None:
+    case Setting::MissingFaces:
+        break;
+    case Setting::FontconfigFile:
+        qputenv("FONTCONFIG_FILE", "fonts.conf");
+        break;
+    case Setting::FontconfigPath:
+        qputenv("FONTCONFIG_PATH", "/etc/fonts");
+        break;
+    case Setting::UserConfig:
+        write(u".config/fontconfig/fonts.conf"_s);
+        break;
+    case Setting::UserConfD:
+        write(u".config/fontconfig/conf.d/10-mine.conf"_s);
+        break;
+    case Setting::OldUserConfig:
+        write(u".fonts.conf"_s);
+        break;
+    }
+
+    const bool chosen = setting == Setting::MissingFaces
+                            ? fontsetup::useOwnConfiguration({look::SansFaces, Nowhere})
+                            : fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
+    QCOMPARE(chosen, own);
+    if (chosen) {
+        // Fewer files than the system's, all of them among the system's.
+        const FileSet ownFiles = configFiles(FcConfigGetCurrent());
+        const FileSet systemFiles = configFiles(systemConfiguration().get());
+        QVERIFY(ownFiles.size() < systemFiles.size());
+        for (const std::string& file : ownFiles)
+            QVERIFY2(systemFiles.count(file), file.c_str());
+    }
+}
+
+void TestFontSetup::ownFindsWhatSystemFinds()
+{
+    // Fonts the user installed, in both of the user's font folders.
+    const QString font = someFontFile();
+    QVERIFY2(!font.isEmpty(), "no TrueType font installed");
+    const QDir home(m_home->path());
+    const QStringList userFonts{home.filePath(u".fonts/mine.ttf"_s), home.filePath(u".local/share/fonts/mine.ttf"_s)};
+    for (const QString& copy : userFonts) {
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(QFile::copy(font, copy));
+    }
+
+    QVERIFY(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}));
+    FcConfig* own = FcConfigGetCurrent();
+    const ConfigPtr system = systemConfiguration();
+
+    const FileSet ownFonts = fontFiles(own);
+    QCOMPARE(ownFonts, fontFiles(system.get()));
+    for (const QString& copy : userFonts)
+        QVERIFY2(ownFonts.count(QFile::encodeName(copy).toStdString() + "#0"), qPrintable(copy));
+
+    int faces = 0;
+    for (fontsetup::Faces list : {fontsetup::Faces(look::SansFaces), fontsetup::Faces(look::ArialFaces)}) {
+        for (const char* family : list) {
+            if (!installed(system.get(), family))
+                continue;
+            ++faces;
+            for (double pixels : {11.0, 13.0, 24.0}) {
+                for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD})
+                    QCOMPARE(match(own, family, pixels, weight), match(system.get(), family, pixels, weight));
+            }
+        }
+    }
+    QVERIFY2(faces > 0, "none of the window's faces is installed");
+}
+
+void TestFontSetup::textOutsideTheFaces()
+{
+    QVERIFY(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}));
+    FcConfig* own = FcConfigGetCurrent();
+    const FileSet systemFiles = configFiles(systemConfiguration().get());
+
+    // Line breaks and text the faces have keep the narrowed configuration.
+    fontsetup::coverText(u"Aldreni, Esquelle\nVale Warden\r\n\u00C6thel\u2028"_s, {look::windowFont(), look::civFont()});
+    QCOMPARE(FcConfigGetCurrent(), own);
+
+    // A script they lack needs the whole one, for its fallback faces.
+    fontsetup::coverText(u"Aldreni \u0540\u0561\u0575\u0584"_s, {look::windowFont(), look::civFont()});
+    QVERIFY(FcConfigGetCurrent() != own);
+    QCOMPARE(configFiles(FcConfigGetCurrent()), systemFiles);
+
+    FcConfig* system = FcConfigGetCurrent();
+    fontsetup::useSystemConfiguration();  // once is enough
+    QCOMPARE(FcConfigGetCurrent(), system);
+}
+
+QTEST_MAIN(TestFontSetup)
+#include "test_fontsetup.moc"

@@ -1,0 +1,177 @@
+#include "fontsetup.h"
+
+#include <QRawFont>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace fontsetup {
+namespace {
+
+// Where fontconfig looks for its configuration unless told otherwise.
+const fs::path ConfigDir = "/etc/fonts";
+
+bool s_own = false;  // the narrowed configuration is current
+
+bool exists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Another file named in the environment, or a configuration of the site or
+// the user: its rules may test for the very names the narrowed layers add,
+// so only the whole configuration is sure to read it as its author meant.
+bool configuredElsewhere()
+{
+    for (const char* variable : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+        if (!environment(variable).empty())
+            return true;
+    }
+    std::vector<fs::path> files{ConfigDir / "local.conf"};
+    const std::string home = environment("HOME");
+    std::string config = environment("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
+    if (!config.empty()) {
+        files.push_back(fs::path(config) / "fontconfig/fonts.conf");
+        files.push_back(fs::path(config) / "fontconfig/conf.d");
+    }
+    if (!home.empty()) {
+        files.push_back(fs::path(home) / ".fonts.conf");
+        files.push_back(fs::path(home) / ".fonts.conf.d");
+    }
+    return std::any_of(files.begin(), files.end(), exists);
+}
+
+// The numbered layers of conf.d whose rules only say which face answers a
+// name: family substitution (30-39), generic identification (40-49) and
+// generic aliases (60-69). What finds fonts, how they render, the user's and
+// site's files, which fonts count and synthesis are in the other layers.
+bool mapsNamesOnly(int layer)
+{
+    return (layer >= 30 && layer < 50) || (layer >= 60 && layer < 70);
+}
+
+// The system's fonts.conf with its conf.d cut to the other layers; empty when
+// fonts.conf does not take in conf.d the standard way.
+std::string narrowedConfiguration()
+{
+    std::ifstream file(ConfigDir / "fonts.conf", std::ios::binary);
+    std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    constexpr std::string_view Include = R"(<include ignore_missing="yes">conf.d</include>)";
+    const std::size_t at = xml.find(Include);
+    if (at == std::string::npos)
+        return {};
+
+    // fontconfig's own choice and order: names that start with a digit and
+    // end in .conf, sorted bytewise.
+    const fs::path confD = ConfigDir / "conf.d";
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(confD, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (std::isdigit(static_cast<unsigned char>(name.front())) && name.ends_with(".conf"))
+            names.push_back(name);
+    }
+    if (error)
+        return {};
+    std::sort(names.begin(), names.end());
+
+    std::string includes;
+    for (const std::string& name : names) {
+        if (name.find_first_of("&<>\"") != std::string::npos)
+            return {};  // would need escaping; not worth it for so odd a name
+        if (!mapsNamesOnly(std::atoi(name.c_str())))
+            includes += "<include ignore_missing=\"yes\">" + (confD / name).string() + "</include>\n";
+    }
+    xml.replace(at, Include.size(), includes);
+    return xml;
+}
+
+bool installed(FcConfig* config, const char* family)
+{
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace
+
+bool useOwnConfiguration(std::initializer_list<Faces> needed)
+{
+    s_own = false;
+    if (configuredElsewhere())
+        return false;
+    const std::string xml = narrowedConfiguration();
+    FcConfig* config = xml.empty() ? nullptr : FcConfigCreate();
+    if (!config)
+        return false;
+    const auto anyInstalled = [config](Faces faces) {
+        return std::any_of(faces.begin(), faces.end(),
+                           [config](const char* family) { return installed(config, family); });
+    };
+    s_own = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue)
+            && FcConfigBuildFonts(config) && std::all_of(needed.begin(), needed.end(), anyInstalled)
+            && FcConfigSetCurrent(config);
+    FcConfigDestroy(config);  // the current configuration holds a reference of its own
+    return s_own;
+}
+
+void useSystemConfiguration()
+{
+    if (!s_own)
+        return;
+    s_own = false;
+    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+        FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+    }
+}
+
+void coverText(QStringView text, std::initializer_list<QFont> fonts)
+{
+    if (!s_own)
+        return;
+    const QList<uint> characters = text.toUcs4();
+    for (const QFont& font : fonts) {
+        const QRawFont face = QRawFont::fromFont(font);
+        for (uint c : characters) {
+            // Qt seeks no fallback face for line breaks.
+            if (c == '\n' || c == '\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                continue;
+            if (!face.supportsCharacter(c)) {
+                useSystemConfiguration();
+                return;
+            }
+        }
+    }
+}
+
+} // namespace fontsetup

@@ -1,0 +1,37 @@
+// The font configuration the program starts on.
+//
+// fontconfig's own start parses some seventy XML files, and most of their
+// rules only map names to faces: metric aliases, generic families and their
+// preferred faces. The windows name installed faces, so the program starts
+// on the system's configuration without those layers wherever that gives
+// the same faces and the same look, and loads the whole configuration as
+// soon as anything needs a name mapped or a fallback face.
+#pragma once
+
+#include <QFont>
+#include <QStringView>
+
+#include <initializer_list>
+#include <span>
+
+namespace fontsetup {
+
+// Faces in order of preference; the windows take the first one installed.
+using Faces = std::span<const char* const>;
+
+// Before QApplication: makes the narrowed configuration current when the
+// system's is the one fontconfig would load (no other file named in the
+// environment, no configuration of the user or the site) and every list
+// has an installed face. True when it did; otherwise fontconfig loads its
+// whole configuration when Qt first asks for it, as usual.
+bool useOwnConfiguration(std::initializer_list<Faces> needed);
+
+// Makes fontconfig's whole configuration current, from here on.
+void useSystemConfiguration();
+
+// Text that the faces of these fonts cannot draw whole takes fallback
+// faces, which only the whole configuration chooses as the desktop does:
+// switches to it in time.
+void coverText(QStringView text, std::initializer_list<QFont> fonts);
+
+} // namespace fontsetup

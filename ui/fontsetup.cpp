@@ -159,10 +159,14 @@ void coverText(QStringView text, std::initializer_list<QFont> fonts)
 {
     if (!s_own)
         return;
-    const QList<uint> characters = text.toUcs4();
     for (const QFont& font : fonts) {
         const QRawFont face = QRawFont::fromFont(font);
-        for (uint c : characters) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
+            }
             // Qt seeks no fallback face for line breaks.
             if (c == '\n' || c == '\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 continue;

@@ -70,6 +70,23 @@ const QString AbilitiesCaption = u"Special Abilities"_s;
 constexpr std::size_t CaptionBytes = 1024;
 constexpr std::size_t SkillsBytes = 4096;
 
+// The abilities of civilization c as the box shows them: their start only.
+QString shownSkills(const civdata::CivTable& table, int c)
+{
+    return ui::DisplayStart(civdata::SkillsText(table, c, SkillsBytes + 1), SkillsBytes);
+}
+
+// Every name and ability the window can show, as far as it shows them.
+QString shownText(const civdata::CivTable& table)
+{
+    QString text;
+    for (const std::string& name : table.TechNames)
+        text += ui::DisplayStart(name, CaptionBytes);
+    for (int c = 0; c < CivCount; ++c)
+        text += ui::DisplayStart(table.CivNames[c], CaptionBytes) + shownSkills(table, c);
+    return text;
+}
+
 // ---- Tab indices ----------------------------------------------------------
 
 constexpr std::array<int, TechCount> TechTabIndex{
@@ -141,16 +158,6 @@ Button* makeButton(QWidget* parent, Twips place, const QString& caption)
     return button;
 }
 
-// Every name and ability the window can show, as it shows them.
-QString shownText(const civdata::CivTable& table)
-{
-    QString text;
-    for (const std::string& name : table.TechNames)
-        text += ui::DisplayText(name);
-    for (int c = 0; c < CivCount; ++c)
-        text += ui::DisplayText(table.CivNames[c]) + ui::DisplayText(civdata::SkillsText(table, c));
-    return text;
-}
 
 } // namespace
 
@@ -405,7 +412,7 @@ void frmMain::optCiv_Click(short Index)
         chkStat[t]->setChecked(civdata::TechShown(m_table, Index, t));
     optCiv[Index]->setChecked(true);
     // One byte more than is shown tells whether the text goes on.
-    QString skills = ui::DisplayStart(civdata::SkillsText(m_table, Index, SkillsBytes + 1), SkillsBytes);
+    QString skills = shownSkills(m_table, Index);
     skills.replace(u"\r\n"_s, u"\n"_s);
     lblSkills->setText(skills);
 }

@@ -182,6 +182,7 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
     setStacking();
     setTabOrder();
     connectReactions();
+    windowsystem::addOwnTitleBar(this);
     Form_Load();
 
     // Nothing visible takes the focus first, so no focus mark shows.

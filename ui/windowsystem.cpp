@@ -1,5 +1,7 @@
 #include "windowsystem.h"
 
+#include "titlebar.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -208,6 +210,14 @@ void markAsBox(QWidget* box)
 #else
     Q_UNUSED(box);
 #endif
+}
+
+void addOwnTitleBar(QWidget* window)
+{
+    // Frameless, Qt asks no Wayland compositor for a frame either, so this
+    // bar is the only one on any of them.
+    if (QGuiApplication::platformName().startsWith(u"wayland"))
+        ui::TitleBar::addTo(window);
 }
 
 } // namespace windowsystem

@@ -1,6 +1,7 @@
 // What the two windows ask of the window system beyond Qt's window flags:
 // the platform to run on, centring with the window manager's frame, window
-// states they refuse, and a box that stays out of the task bar.
+// states they refuse, a box that stays out of the task bar, and a title bar
+// of their own where Qt's would offer too much.
 #pragma once
 
 #include <QtCore/qnamespace.h>
@@ -26,5 +27,11 @@ void refuseStates(QWidget* window, Qt::WindowStates refused);
 // Call before each showing of a box without title bar: no task-bar or pager
 // entry, no name and no icon, nothing to move, resize or minimize it by.
 void markAsBox(QWidget* box);
+
+// On Wayland Qt draws the frame itself, and its title bar offers to maximize
+// whatever the window's flags say: there the window is frameless and draws
+// a bar of its own above its client area, with the buttons its flags allow.
+// Call once the window's controls exist, before it first shows.
+void addOwnTitleBar(QWidget* window);
 
 } // namespace windowsystem

@@ -32,10 +32,21 @@ void place(QWidget* window)
     window->setGeometry(outer.marginsRemoved(frame));
 }
 
-// Takes away the refused states once the change that brought them has run its course.
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+// Takes away the refused states once the change that brought them has run
+// its course. A Wayland compositor may maximize or fill the screen with a
+// window whatever its size hints say (weston's shortcuts do), and ends a
+// client whose window then does not take the size it was given. So there a
+// fixed window has no maximum size: it takes the size that comes with such a
+// state until it is back at its own, and gives any other size back at once.
 class StateGuard final : public QObject {
 public:
-    StateGuard(QWidget* window, Qt::WindowStates refused) : QObject(window), m_window(window), m_refused(refused)
+    StateGuard(QWidget* window, Qt::WindowStates refused)
+        : QObject(window), m_window(window), m_refused(refused), m_wayland(onWayland())
     {
         window->installEventFilter(this);
     }
@@ -43,18 +54,48 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowStateChange
-            && (m_window->windowState() & m_refused)) {
-            QMetaObject::invokeMethod(
-                this, [this] { m_window->setWindowState(m_window->windowState() & ~m_refused); },
-                Qt::QueuedConnection);
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            if (m_window->windowState() & m_refused) {
+                if (m_window->windowState() & m_refused & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                    m_sizeGiven = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { m_window->setWindowState(m_window->windowState() & ~m_refused); },
+                    Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::Show:
+            if (m_wayland)
+                m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            break;
+        case QEvent::Resize:
+            if (m_wayland)
+                keepOwnSize();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    // Its own size is its minimum.
+    void keepOwnSize()
+    {
+        const QSize own = m_window->minimumSize();
+        if (m_window->size() == own) {
+            m_sizeGiven = m_sizeGiven && (m_window->windowState() & m_refused);
+        } else if (!m_sizeGiven) {
+            m_window->resize(own);
+        }
+    }
+
     QWidget* m_window;
     Qt::WindowStates m_refused;
+    bool m_wayland;
+    bool m_sizeGiven = false;  // by a refused state, not yet undone
 };
 
 #if VELMORA_HAVE_XCB
@@ -216,7 +257,7 @@ void addOwnTitleBar(QWidget* window)
 {
     // Frameless, Qt asks no Wayland compositor for a frame either, so this
     // bar is the only one on any of them.
-    if (QGuiApplication::platformName().startsWith(u"wayland"))
+    if (onWayland())
         ui::TitleBar::addTo(window);
 }
 

@@ -22,6 +22,8 @@ void centreOnScreen(QWidget* window);
 
 // Undoes each of these states that a window manager or the user gives the
 // window, so that a fixed window stays as it is and a modal box never hides.
+// The window's size is fixed (its minimum); on Wayland it takes the size a
+// compositor gives with a maximized or full-screen state until that is undone.
 void refuseStates(QWidget* window, Qt::WindowStates refused);
 
 // Call before each showing of a box without title bar: no task-bar or pager

@@ -1,6 +1,6 @@
 // The windows as a native Wayland client of weston, nested in Xvfb: input
 // through the X server, pixels from its screen, and what the program asks of
-// the compositor from its own protocol log (WAYLAND_DEBUG=client).
+// the compositor, and hears back, from its protocol log (WAYLAND_DEBUG=client).
 #include "places.h"
 #include "session.h"
 
@@ -8,7 +8,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using e2e::WindowId;
 
 namespace {
 
@@ -18,12 +17,10 @@ constexpr QSize BoxSize{283, 176};
 constexpr Twips Ok{2835, 2175, 1320, 375};
 constexpr QRgb BoxColour = 0xFF804040;
 constexpr QRgb BottomPanel = 0xFF004000;
-// The strip of Frame2 above its first row of boxes and headings.
-constexpr int BareRowsOfFrame2 = 120 / 15;
-// Qt's own frame on Wayland: 30 pixels of title bar, 3 of border; its
-// buttons 18 pixels square, 6 from the top, from the right edge in: close
-// 8 in, maximize 5 further, minimize 5 further.
-constexpr int TitleBar = 30, Border = 3, ButtonSize = 18, ButtonTop = 6;
+// On weston's bare background, away from where it puts the windows: the
+// pointer waits there while the screen is read, so neither weston's pointer
+// nor a hovered button's look is in the picture.
+constexpr QPoint Parking{3, 3};
 
 QByteArray fixtureData()
 {
@@ -70,16 +67,46 @@ QRect boxColourArea(const QImage& shot)
     return area;
 }
 
-// Dark pixels, as a button's glyph is drawn.
-int darkPixels(const QImage& shot, QRect area)
+// The things drawn on a title bar between two columns, as spans of columns:
+// a column holds something where, inside the bar's edges, it differs from the
+// bar's own shading, read in a column that holds nothing.
+QList<QRect> drawnOnBar(const QImage& shot, QRect bar, int plainColumn, int from, int to)
 {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+    constexpr int Edge = 2;
+    QList<QRect> found;
+    for (int x = from; x < to; ++x) {
+        bool drawn = false;
+        for (int y = bar.top() + Edge; y <= bar.bottom() - Edge && !drawn; ++y)
+            drawn = shot.pixel(x, y) != shot.pixel(plainColumn, y);
+        if (!drawn)
+            continue;
+        if (!found.isEmpty() && found.last().right() == x - 1)
+            found.last().setRight(x);
+        else
+            found.append(QRect(x, bar.top(), 1, bar.height()));
     }
-    return n;
+    return found;
 }
+
+// A line of the protocol log: "[12.345]  -> xdg_toplevel@20.unset_maximized()"
+// for a request, the same without the arrow for an event.
+QString ask(const QString& call) { return uR"(-> %1)"_s.arg(call); }
+QString told(const QString& call) { return uR"(\] %1)"_s.arg(call); }
+
+// The last match that starts before the end given.
+QRegularExpressionMatch lastMatch(const QString& pattern, const QString& text, qsizetype before = -1)
+{
+    QRegularExpressionMatch last;
+    for (auto it = QRegularExpression(pattern).globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        if (before >= 0 && match.capturedStart() >= before)
+            break;
+        last = match;
+    }
+    return last;
+}
+
+enum class Action { Maximize, FullScreen, Resize };
 
 } // namespace
 
@@ -87,53 +114,118 @@ class Weston : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void mainWindowButtons();
-    void maximizeRefused();
-    void box();
+    void cleanup();
+    void mainWindowFrame();
+    void titleBarMovesWindow();
+    void stateRequestsRefused_data();
+    void stateRequestsRefused();
+    void boxSurface();
+    void escapeHidesTheSameBox();
     void okThenAboutInOneBurst();
+    void minimizeButton();
+    void closeButtonEndsProgram();
 
 private:
     QString log() { return m_session->programOutput(); }
-    int count(const QString& pattern) { return int(log().count(QRegularExpression(pattern))); }
-    // Waits until the log matches the pattern more often than `than` times.
-    bool waitForLog(const QString& pattern, int than);
-    bool click(QPoint inClient);
-    bool openBox();
-    bool escape();
+    // The first match of the pattern in the log from the mark on, once it has come.
+    QRegularExpressionMatch waitFor(const QString& pattern, qsizetype mark);
+    // Parks the pointer and gives what check finds wrong with the settled
+    // screen, and so the empty text once all is well.
+    QString look(const Session::Check& check);
+    // Where the main window's client area is now, once still.
+    std::optional<QRect> mainWindow();
+    QString openBox(QRect& box);
+    QString hideBox();
+    // The surface of the xdg_toplevel, its xdg_surface and wl_surface.
+    struct Surface {
+        QString toplevel, xdgSurface, surface;
+    };
+    std::optional<Surface> surfaceOf(const QString& toplevel);
 
     std::unique_ptr<Install> m_install;
     std::unique_ptr<Session> m_session;
+    Surface m_main;
     QRect m_client;
+    int m_bar = 0;  // the title bar's height
+    QPoint m_minimize, m_close;  // the bar's buttons, from the client area's corner
+    QString m_box;  // the box's xdg_toplevel
+    bool m_boxShown = false;
 };
 
-bool Weston::waitForLog(const QString& pattern, int than)
+QRegularExpressionMatch Weston::waitFor(const QString& pattern, qsizetype mark)
 {
+    const QRegularExpression expression(pattern);
     QDeadlineTimer deadline(Patience);
-    while (count(pattern) <= than) {
-        if (deadline.hasExpired() || !m_session->isRunning())
-            return false;
+    for (;;) {
+        const auto match = expression.match(log(), mark);
+        if (match.hasMatch() || deadline.hasExpired() || !m_session->isRunning())
+            return match;
         QTest::qWait(50);
     }
-    return true;
 }
 
-bool Weston::click(QPoint inClient)
+QString Weston::look(const Session::Check& check)
 {
-    return m_session->click(m_session->rootWindow(), m_client.topLeft() + inClient);
+    if (!m_session->moveMouse(m_session->rootWindow(), Parking))
+        return m_session->error();
+    return m_session->waitForLook(QRect(QPoint(), m_session->screenSize()), check);
 }
 
-bool Weston::openBox()
+std::optional<QRect> Weston::mainWindow()
 {
-    // Each showing makes a new toplevel, a child of the main window.
-    const int shown = count(uR"(xdg_toplevel@\d+\.set_parent\(xdg_toplevel@)"_s);
-    return click(pixels(About).center()) && waitForLog(uR"(xdg_toplevel@\d+\.set_parent\(xdg_toplevel@)"_s, shown);
+    std::optional<QRect> found;
+    const QString wrong = look([&](const QImage& shot) {
+        found = findMainWindow(shot);
+        return found ? QString() : u"no main window on the screen"_s;
+    });
+    return wrong.isEmpty() ? found : std::nullopt;
 }
 
-bool Weston::escape()
+std::optional<Weston::Surface> Weston::surfaceOf(const QString& toplevel)
 {
-    const int gone = count(uR"(-> xdg_toplevel@\d+\.destroy\(\))"_s);
-    // To weston's window, which covers the screen and so has the pointer.
-    return m_session->type(u"Escape"_s) && waitForLog(uR"(-> xdg_toplevel@\d+\.destroy\(\))"_s, gone);
+    // Its latest making: ids are used again once freed.
+    const QString text = log();
+    const auto role = lastMatch(uR"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@%1\))"_s.arg(toplevel), text);
+    if (!role.hasMatch())
+        return std::nullopt;
+    const auto shell = lastMatch(uR"(get_xdg_surface\(new id xdg_surface@%1, wl_surface@(\d+)\))"_s.arg(role.captured(1)),
+                                 text, role.capturedStart());
+    if (!shell.hasMatch())
+        return std::nullopt;
+    return Surface{toplevel, role.captured(1), shell.captured(1)};
+}
+
+QString Weston::openBox(QRect& box)
+{
+    // Each showing is a new toplevel, a child of the main window.
+    const qsizetype mark = log().size();
+    if (!m_session->click(m_session->rootWindow(), m_client.topLeft() + pixels(About).center()))
+        return m_session->error();
+    const auto parented = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\))"_s), mark);
+    if (!parented.hasMatch())
+        return u"no box showed: "_s + log().mid(mark).right(2000);
+    if (parented.captured(2) != m_main.toplevel)
+        return u"the box's parent is xdg_toplevel@%1, not the main window's @%2"_s.arg(parented.captured(2),
+                                                                                     m_main.toplevel);
+    m_box = parented.captured(1);
+    m_boxShown = true;
+    return look([&](const QImage& shot) {
+        box = boxColourArea(shot);
+        return box.size() == BoxSize ? QString() : u"the box's colour covers %1x%2"_s.arg(box.width()).arg(box.height());
+    });
+}
+
+QString Weston::hideBox()
+{
+    const qsizetype mark = log().size();
+    if (!m_session->type(u"Escape"_s))
+        return m_session->error();
+    if (!waitFor(ask(uR"(xdg_toplevel@%1\.destroy\(\))"_s.arg(m_box)), mark).hasMatch())
+        return u"Esc did not hide the box"_s;
+    m_boxShown = false;
+    return look([](const QImage& shot) {
+        return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s;
+    });
 }
 
 void Weston::initTestCase()
@@ -144,107 +236,277 @@ void Weston::initTestCase()
     QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, fixtureData()),
              qPrintable(m_install->error()));
     m_session->addEnvironment(u"WAYLAND_DEBUG"_s, u"client"_s);
-    QVERIFY2(m_session->start(m_install->program(), m_install->dir()),
+    QVERIFY2(m_session->start(m_install->program(), m_install->dir()), qPrintable(m_session->error()));
+    const auto titled = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_title\("Velmora Civs"\))"_s), 0);
+    QVERIFY2(titled.hasMatch(), qPrintable(u"not a native Wayland client: "_s + log().right(2000)));
+    const auto main = surfaceOf(titled.captured(1));
+    QVERIFY2(main, qPrintable(log().right(2000)));
+    m_main = *main;
+    const auto client = mainWindow();
+    QVERIFY2(client, qPrintable(m_session->error()));
+    m_client = *client;
+}
+
+void Weston::cleanup()
+{
+    // A check that failed with the box shown leaves the main window blocked.
+    if (m_boxShown && m_session->isRunning())
+        hideBox();
+}
+
+void Weston::mainWindowFrame()
+{
+    // The surface is the client area and the program's own title bar above
+    // it: nothing drawn around them, so Qt draws no frame of its own.
+    const auto geometry =
+        lastMatch(uR"(xdg_surface@%1\.set_window_geometry\(0, 0, (\d+), (\d+)\))"_s.arg(m_main.xdgSurface), log());
+    QVERIFY2(geometry.hasMatch(), "the main window sets no window geometry");
+    QCOMPARE(geometry.captured(1).toInt(), m_client.width());
+    m_bar = geometry.captured(2).toInt() - m_client.height();
+    QVERIFY2(m_bar >= 16, qPrintable(u"a title bar of %1 pixels"_s.arg(m_bar)));
+
+    // On the bar: the icon at the left, the title in the middle, and at the
+    // right two buttons, minimize and close; no maximize.
+    QList<QRect> icon, title, buttons;
+    const QRect bar(m_client.left(), m_client.top() - m_bar, m_client.width(), m_bar);
+    const QString drawn = look([&](const QImage& shot) {
+        // Between the title, some 80 pixels in the middle, and the buttons.
+        const int plain = bar.left() + bar.width() * 2 / 3;
+        // The bar's outermost columns are its edge.
+        icon = drawnOnBar(shot, bar, plain, bar.left() + 3, bar.left() + bar.width() / 4);
+        title = drawnOnBar(shot, bar, plain, bar.left() + bar.width() / 4, plain);
+        buttons = drawnOnBar(shot, bar, plain, plain, bar.right() - 2);
+        return icon.size() == 1 && !title.isEmpty() && buttons.size() == 2
+            ? QString()
+            : u"on the bar: %1 things where the icon is, %2 where the title is, %3 buttons"_s.arg(icon.size())
+                  .arg(title.size())
+                  .arg(buttons.size());
+    });
+    QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+    const QPoint corner = m_client.topLeft();
+    m_minimize = buttons[0].center() - corner;
+    m_close = buttons[1].center() - corner;
+}
+
+void Weston::titleBarMovesWindow()
+{
+    // Dragged by its bar, through weston: the window follows the pointer
+    // once weston has taken the move over, as a hand's pace gives it time to.
+    QVERIFY(m_bar > 0);
+    const qsizetype mark = log().size();
+    const QPoint from = m_client.topLeft() + QPoint(m_client.width() / 6, -m_bar / 2);
+    const QPoint by(40, 30);
+    auto xdotool = [&](const QStringList& args) {
+        const auto sent = m_session->run(u"xdotool"_s, args);
+        return sent && sent->status == 0;
+    };
+    auto moveTo = [](QPoint p) {
+        return QStringList{u"mousemove"_s, u"--sync"_s, QString::number(p.x()), QString::number(p.y())};
+    };
+    QVERIFY2(xdotool(moveTo(from) + QStringList{u"mousedown"_s, u"1"_s}), qPrintable(m_session->error()));
+    const bool moving = waitFor(ask(uR"(xdg_toplevel@%1\.move\()"_s.arg(m_main.toplevel)), mark).hasMatch();
+    QVERIFY2(xdotool(moveTo(from + by / 2) + moveTo(from + by) + QStringList{u"mouseup"_s, u"1"_s}),
              qPrintable(m_session->error()));
+    QVERIFY2(moving, "the window asked weston for no move");
+    const QRect moved = m_client.translated(by);
+    const QString wrong = look([&](const QImage& shot) {
+        const auto now = findMainWindow(shot);
+        return now == moved ? QString()
+                            : u"the client area is at %1,%2"_s.arg(now ? now->x() : -1).arg(now ? now->y() : -1);
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    m_client = moved;
+}
+
+void Weston::stateRequestsRefused_data()
+{
+    // weston's own shortcuts, which heed no size hints: the window takes the
+    // size that comes with the state, asks to be normal again (the answer),
+    // and ends as it was; an interactive resize it gives back.
+    QTest::addColumn<bool>("box");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("answer");
+    for (bool box : {false, true}) {
+        const char* window = box ? "box" : "main window";
+        QTest::addRow("%s: maximize", window) << box << Action::Maximize << u"unset_maximized"_s;
+        QTest::addRow("%s: full screen", window) << box << Action::FullScreen << u"unset_fullscreen"_s;
+        QTest::addRow("%s: resize", window) << box << Action::Resize << QString();
+    }
+}
+
+void Weston::stateRequestsRefused()
+{
+    QFETCH(bool, box);
+    QFETCH(Action, action);
+    QFETCH(QString, answer);
+    QRect before = m_client;
+    if (box) {
+        const QString failed = openBox(before);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+    const QString toplevel = box ? m_box : m_main.toplevel;
+    const QSize own = box ? BoxSize : m_client.size() + QSize(0, m_bar);
+    const qsizetype mark = log().size();
+    switch (action) {
+    case Action::Maximize:
+        QVERIFY2(m_session->type(u"super+shift+m"_s), qPrintable(m_session->error()));
+        break;
+    case Action::FullScreen:
+        QVERIFY2(m_session->type(u"super+shift+f"_s), qPrintable(m_session->error()));
+        break;
+    case Action::Resize: {
+        // Super and the right button, from the lower right of the window.
+        const QPoint from = before.center() + QPoint(before.width() / 4, before.height() / 4);
+        QStringList drag{u"keydown"_s, u"super"_s};
+        for (QPoint p : {from, from + QPoint(30, 20), from + QPoint(60, 40)}) {
+            drag << u"mousemove"_s << u"--sync"_s << QString::number(p.x()) << QString::number(p.y());
+            if (p == from)
+                drag << u"mousedown"_s << u"3"_s;
+        }
+        drag << u"mouseup"_s << u"3"_s << u"keyup"_s << u"super"_s;
+        const auto sent = m_session->run(u"xdotool"_s, drag);
+        QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
+        break;
+    }
+    }
+    // weston gave the window another size, so it did ask.
+    const auto given = QRegularExpression(told(uR"(xdg_toplevel@%1\.configure\((\d+), (\d+), )"_s.arg(toplevel)));
     QDeadlineTimer deadline(Patience);
-    while (!m_client.isValid()) {
-        const QImage shot = m_session->screenshot();
-        QVERIFY2(!shot.isNull(), qPrintable(m_session->error()));
-        m_client = findMainWindow(shot).value_or(QRect());
-        QVERIFY2(m_client.isValid() || !deadline.hasExpired(), "no main window on weston's screen");
-        QVERIFY2(m_session->isRunning(), qPrintable(log()));
+    for (bool asked = false; !asked;) {
+        for (auto it = given.globalMatch(log(), mark); it.hasNext();) {
+            const auto match = it.next();
+            const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+            asked = asked || (!size.isEmpty() && size != own);
+        }
+        QVERIFY2(asked || !deadline.hasExpired(), qPrintable(u"weston gave no other size: "_s + log().mid(mark)));
+        QVERIFY2(m_session->isRunning(), qPrintable(log().right(2000)));
         QTest::qWait(50);
     }
-    QVERIFY2(log().contains(u"xdg_wm_base"_s), "not a native Wayland client");
-    QVERIFY2(!m_session->settledScreenshot(m_client).isNull(), qPrintable(m_session->error()));
-}
-
-void Weston::mainWindowButtons()
-{
-    // Minimize and close in Qt's title bar, no maximize.
-    const QImage shot = m_session->settledScreenshot(m_client);
-    QVERIFY2(!shot.isNull(), qPrintable(m_session->error()));
-    const int right = m_client.right() + Border;
-    const int top = m_client.top() - TitleBar + ButtonTop;
-    auto button = [&](int fromRight) { return QRect(right - fromRight - ButtonSize + 1, top, ButtonSize, ButtonSize); };
-    const QRect close = button(8), maximize = button(8 + ButtonSize + 5), minimize = button(8 + 2 * (ButtonSize + 5));
-    QVERIFY2(darkPixels(shot, close) > 10, "no close button where Qt draws it");
-    QVERIFY2(darkPixels(shot, minimize) > 5, "no minimize button where Qt draws it");
-    QEXPECT_FAIL("", "Qt 6.4's Wayland title bar draws a maximize button whatever the window's flags say", Continue);
-    QVERIFY2(darkPixels(shot, maximize) == 0, "a maximize button");
-}
-
-void Weston::maximizeRefused()
-{
-    // Qt's maximize button asks the compositor; the window asks to be
-    // normal again at once and ends as it was.
-    const int asked = count(uR"(-> xdg_toplevel@\d+\.set_maximized\(\))"_s);
-    const QPoint maximize(m_client.width() + Border - 8 - ButtonSize - 5 - ButtonSize / 2,
-                          -TitleBar + ButtonTop + ButtonSize / 2);
-    QVERIFY2(click(maximize), qPrintable(m_session->error()));
-    QVERIFY2(waitForLog(uR"(-> xdg_toplevel@\d+\.set_maximized\(\))"_s, asked), qPrintable(m_session->desktopOutput().right(3000)));
-    QVERIFY2(waitForLog(uR"(-> xdg_toplevel@\d+\.unset_maximized\(\))"_s, 0), "the window stays maximized");
-    const QString moved = m_session->waitForLook(m_client, [&](const QImage& shot) {
-        const auto now = findMainWindow(shot);
-        return now && *now == m_client ? QString() : u"the main window moved or changed size"_s;
+    if (!answer.isEmpty()) {
+        QVERIFY2(waitFor(ask(uR"(xdg_toplevel@%1\.%2\(\))"_s.arg(toplevel, answer)), mark).hasMatch(),
+                 qPrintable(u"no %1: "_s.arg(answer) + log().right(2000)));
+    }
+    const QString changed = look([&](const QImage& shot) {
+        const std::optional<QRect> now = box ? std::optional(boxColourArea(shot)) : findMainWindow(shot);
+        return now == before ? QString()
+                             : u"%1x%2 at %3,%4"_s.arg(now ? now->width() : 0).arg(now ? now->height() : 0)
+                                   .arg(now ? now->x() : 0).arg(now ? now->y() : 0);
     });
-    QVERIFY2(moved.isEmpty(), qPrintable(moved));
+    QVERIFY2(m_session->isRunning(), qPrintable(u"the program ended: "_s + log().right(2000)));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed));
+    if (box) {
+        const QString failed = hideBox();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
 }
 
-void Weston::box()
+void Weston::boxSurface()
 {
-    QVERIFY2(openBox(), qPrintable(u"the box did not show: "_s + log()));
-    // Its surface is its client area alone: no frame, no title bar.
-    const QString text = log();
-    const auto parented = QRegularExpression(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\))"_s).match(text);
-    QVERIFY(parented.hasMatch());
-    const auto main = QRegularExpression(uR"(xdg_toplevel@(\d+)\.set_title\("Velmora Civs"\))"_s).match(text);
-    QVERIFY2(main.hasMatch(), "the main window has no title");
-    QCOMPARE(parented.captured(2), main.captured(1));
-    const auto surface = QRegularExpression(uR"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@%1\))"_s
-                                                .arg(parented.captured(1)))
-                             .match(text);
-    QVERIFY(surface.hasMatch());
-    const auto geometry = QRegularExpression(uR"(xdg_surface@%1\.set_window_geometry\((\d+), (\d+), (\d+), (\d+)\))"_s
-                                                 .arg(surface.captured(1)))
-                              .match(text);
+    // Its surface is its client area alone, in every buffer it shows: no
+    // frame, no title bar; and it is a child of the main window (openBox).
+    const qsizetype mark = log().size();
+    QRect box;
+    const QString failed = openBox(box);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const auto surface = surfaceOf(m_box);
+    QVERIFY(surface);
+    const auto geometry = QRegularExpression(
+        uR"(xdg_surface@%1\.set_window_geometry\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(surface->xdgSurface))
+                              .match(log(), mark);
     QVERIFY2(geometry.hasMatch(), "the box sets no window geometry");
     QCOMPARE(QRect(geometry.captured(1).toInt(), geometry.captured(2).toInt(), geometry.captured(3).toInt(),
                    geometry.captured(4).toInt()),
              QRect(QPoint(), BoxSize));
-
-    // On the screen: the box's colour over exactly that size.
-    const QString drawn = m_session->waitForLook(QRect(QPoint(), m_session->screenSize()), [](const QImage& shot) {
-        const QRect area = boxColourArea(shot);
-        return area.size() == BoxSize ? QString() : u"the box's colour covers %1x%2"_s.arg(area.width()).arg(area.height());
-    });
-    QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
-
-    QVERIFY2(escape(), "Esc did not hide the box");
-    const QString hidden = m_session->waitForLook(QRect(QPoint(), m_session->screenSize()), [](const QImage& shot) {
-        return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s;
-    });
+    // A buffer id is used again once freed, and a buffer may come from an
+    // earlier showing: its size is that of its latest making.
+    QHash<QString, QSize> made;
+    QList<QSize> shown;
+    const QRegularExpression step(uR"(create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),|wl_surface@%1\.attach\(wl_buffer@(\d+),)"_s
+                                      .arg(surface->surface));
+    for (auto it = step.globalMatch(log()); it.hasNext();) {
+        const auto match = it.next();
+        if (!match.hasCaptured(4))
+            made.insert(match.captured(1), QSize(match.captured(2).toInt(), match.captured(3).toInt()));
+        else if (match.capturedStart() >= mark)
+            shown << made.value(match.captured(4));
+    }
+    QVERIFY2(!shown.isEmpty(), "the box shows no buffer");
+    for (QSize size : shown)
+        QCOMPARE(size, BoxSize);
+    const QString hidden = hideBox();
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+}
+
+void Weston::escapeHidesTheSameBox()
+{
+    // Hidden by Esc, then shown again by About: the same box, pixel for pixel.
+    QRect first;
+    QString failed = openBox(first);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QImage firstLook = m_session->screenshot().copy(first);
+    failed = hideBox();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QRect again;
+    failed = openBox(again);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(!firstLook.isNull());
+    QVERIFY2(m_session->screenshot().copy(again) == firstLook, "the box looks different the second time");
+    failed = hideBox();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void Weston::okThenAboutInOneBurst()
 {
-    QVERIFY2(openBox(), qPrintable(u"the box did not show: "_s + log()));
-    const QString drawn = m_session->waitForLook(QRect(QPoint(), m_session->screenSize()), [](const QImage& shot) {
-        return boxColourArea(shot).size() == BoxSize ? QString() : u"no box"_s;
-    });
-    QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
-    const QRect box = boxColourArea(m_session->screenshot());
+    // One xdotool run: the About click follows OK's at once.
+    QRect box;
+    QString failed = openBox(box);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const qsizetype mark = log().size();
     const QPoint ok = box.topLeft() + pixels(Ok).center(), about = m_client.topLeft() + pixels(About).center();
-    const int shown = count(uR"(xdg_toplevel@\d+\.set_parent\(xdg_toplevel@)"_s);
     const auto sent = m_session->run(u"xdotool"_s, {u"mousemove"_s, QString::number(ok.x()), QString::number(ok.y()),
                                                     u"click"_s, u"1"_s, u"mousemove"_s, QString::number(about.x()),
                                                     QString::number(about.y()), u"click"_s, u"1"_s});
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
-    QVERIFY2(waitForLog(uR"(xdg_toplevel@\d+\.set_parent\(xdg_toplevel@)"_s, shown),
-             "the box did not show again");
-    QVERIFY2(escape(), "Esc did not hide the box");
-    QVERIFY(m_session->isRunning());
+    const auto again = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@%1\))"_s.arg(m_main.toplevel)),
+                               mark);
+    QVERIFY2(again.hasMatch(), qPrintable(u"the box did not show again: "_s + log().mid(mark).right(2000)));
+    m_box = again.captured(1);
+    m_boxShown = true;
+    failed = look([](const QImage& shot) {
+        return boxColourArea(shot).size() == BoxSize ? QString() : u"no box on the screen"_s;
+    });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    failed = hideBox();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY2(!log().contains(u"Recursive"_s), qPrintable(log().right(2000)));
+}
+
+void Weston::minimizeButton()
+{
+    // Minimized by its button, and back by weston's window switcher, as it was.
+    QVERIFY(!m_minimize.isNull());
+    const qsizetype mark = log().size();
+    QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_minimize), qPrintable(m_session->error()));
+    QVERIFY2(waitFor(ask(uR"(xdg_toplevel@%1\.set_minimized\(\))"_s.arg(m_main.toplevel)), mark).hasMatch(),
+             "the window did not ask to be minimized");
+    QString wrong = look([](const QImage& shot) {
+        return findMainWindow(shot) ? u"the main window is still seen"_s : QString();
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY2(m_session->type(u"super+Tab"_s), qPrintable(m_session->error()));
+    wrong = look([&](const QImage& shot) {
+        return findMainWindow(shot) == m_client ? QString() : u"the main window is not back where it was"_s;
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void Weston::closeButtonEndsProgram()
+{
+    QVERIFY(!m_close.isNull());
+    QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_close), qPrintable(m_session->error()));
+    const auto status = m_session->waitForExit();
+    QVERIFY2(status, qPrintable(m_session->error()));
+    QCOMPARE(*status, 0);
 }
 
 QTEST_GUILESS_MAIN(Weston)

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -313,17 +314,58 @@ bool Session::startWeston()
                                     desktopEnvironment(), u"weston.log"_s);
     if (!weston)
         return false;
-    // Ready once its output shows the background from corner to corner.
+    // Ready once clients can connect and its shell has painted the
+    // background from corner to corner: its output window covers the screen.
+    // Not the top-left corner: until the pointer enters weston's window,
+    // weston draws its pointer there.
+    const QString socket = m_home.filePath(WestonSocket);
+    const QPoint topRight(m_screen.width() - 1, 0), bottomLeft(0, m_screen.height() - 1);
     QDeadlineTimer deadline(Patience);
-    for (;;) {
-        const QImage shot = screenshot();
-        if (!shot.isNull() && shot.pixel(0, 0) == WestonBackground
-            && shot.pixel(m_screen.width() - 1, m_screen.height() - 1) == WestonBackground)
-            return true;
+    while (!QFileInfo::exists(socket) || pixel(topRight) != WestonBackground || pixel(bottomLeft) != WestonBackground) {
         if (weston->state() != QProcess::Running || deadline.hasExpired())
-            return fail(u"weston did not come up: "_s + readLog(m_home.filePath(u"weston.log"_s)));
+            return fail(u"weston did not come up: "_s + readLog(m_home.filePath(u"weston.log"_s)).right(1500));
         QThread::msleep(PollInterval);
     }
+    return enterWeston();
+}
+
+bool Session::enterWeston()
+{
+    // weston's X11 backend takes the pointer's place only when the pointer
+    // enters weston's window, and from then on moves its own pointer by the
+    // X pointer's motion. The window maps under the pointer, and whether
+    // weston hears of that depends on timing: if not, its pointer stays at
+    // 0,0 and every click lands off by as much. So the pointer enters the
+    // window afresh at a known place: a window of the session's own maps
+    // under it for a moment, and the pointer leaves weston's window and
+    // comes back.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    const QPoint at(m_screen.width() / 2, m_screen.height() / 2);
+    xcb_warp_pointer(m_xcb, XCB_NONE, root, 0, 0, 0, 0, qint16(at.x()), qint16(at.y()));
+    const xcb_window_t cover = xcb_generate_id(m_xcb);
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, cover, root, qint16(at.x()), qint16(at.y()), 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(m_xcb, cover);
+    readEvents();  // a round trip: the pointer has left weston's window
+    xcb_destroy_window(m_xcb, cover);
+    readEvents();
+    return true;
+}
+
+std::optional<QRgb> Session::pixel(QPoint at)
+{
+    // One pixel straight from the server: far cheaper than a screenshot.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        m_xcb, xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(at.x()), qint16(at.y()), 1, 1, ~0u),
+        nullptr));
+    if (!image || xcb_get_image_data_length(image.get()) < 4)
+        return std::nullopt;
+    quint32 value;
+    std::memcpy(&value, xcb_get_image_data(image.get()), sizeof value);
+    return 0xFF000000 | (value & 0xFFFFFF);
 }
 
 Session::~Session()

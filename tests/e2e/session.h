@@ -166,6 +166,9 @@ private:
                            const QString& log);
     bool startWindowManager(Desktop desktop);
     bool startWeston();
+    bool enterWeston();
+    // A pixel of the screen; none if it cannot be read.
+    std::optional<QRgb> pixel(QPoint at);
     QProcessEnvironment desktopEnvironment() const;
     // Takes in every event the X server has sent so far.
     void readEvents();

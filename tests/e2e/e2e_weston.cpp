@@ -506,7 +506,7 @@ void Weston::closeButtonEndsProgram()
     QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_close), qPrintable(m_session->error()));
     const auto status = m_session->waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
-    QCOMPARE(*status, 0);
+    QVERIFY2(*status == 0, qPrintable(u"status %1: "_s.arg(*status) + log().right(3000)));
 }
 
 QTEST_GUILESS_MAIN(Weston)

@@ -127,6 +127,10 @@ private slots:
 
 private:
     QString log() { return m_session->programOutput(); }
+    // For failure messages: the end of what the program wrote besides its
+    // protocol log, such as Qt's warnings and a sanitizer's report, and any
+    // protocol error it was told.
+    QString said();
     // The first match of the pattern in the log from the mark on, once it has come.
     QRegularExpressionMatch waitFor(const QString& pattern, qsizetype mark);
     // Parks the pointer and gives what check finds wrong with the settled
@@ -151,6 +155,12 @@ private:
     QString m_box;  // the box's xdg_toplevel
     bool m_boxShown = false;
 };
+
+QString Weston::said()
+{
+    static const QRegularExpression protocol(uR"(^\[ *\d+\.\d+\] (?!.*\.error\().*\n?)"_s, QRegularExpression::MultilineOption);
+    return log().remove(protocol).right(800);
+}
 
 QRegularExpressionMatch Weston::waitFor(const QString& pattern, qsizetype mark)
 {
@@ -203,7 +213,7 @@ QString Weston::openBox(QRect& box)
         return m_session->error();
     const auto parented = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\))"_s), mark);
     if (!parented.hasMatch())
-        return u"no box showed: "_s + log().mid(mark).right(2000);
+        return u"no box showed: "_s + said();
     if (parented.captured(2) != m_main.toplevel)
         return u"the box's parent is xdg_toplevel@%1, not the main window's @%2"_s.arg(parented.captured(2),
                                                                                      m_main.toplevel);
@@ -238,9 +248,9 @@ void Weston::initTestCase()
     m_session->addEnvironment(u"WAYLAND_DEBUG"_s, u"client"_s);
     QVERIFY2(m_session->start(m_install->program(), m_install->dir()), qPrintable(m_session->error()));
     const auto titled = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_title\("Velmora Civs"\))"_s), 0);
-    QVERIFY2(titled.hasMatch(), qPrintable(u"not a native Wayland client: "_s + log().right(2000)));
+    QVERIFY2(titled.hasMatch(), qPrintable(u"not a native Wayland client: "_s + said()));
     const auto main = surfaceOf(titled.captured(1));
-    QVERIFY2(main, qPrintable(log().right(2000)));
+    QVERIFY2(main, "the main window's toplevel has no surface in the log");
     m_main = *main;
     const auto client = mainWindow();
     QVERIFY2(client, qPrintable(m_session->error()));
@@ -379,12 +389,12 @@ void Weston::stateRequestsRefused()
             asked = asked || (!size.isEmpty() && size != own);
         }
         QVERIFY2(asked || !deadline.hasExpired(), qPrintable(u"weston gave no other size: "_s + log().mid(mark)));
-        QVERIFY2(m_session->isRunning(), qPrintable(log().right(2000)));
+        QVERIFY2(m_session->isRunning(), qPrintable(said()));
         QTest::qWait(50);
     }
     if (!answer.isEmpty()) {
         QVERIFY2(waitFor(ask(uR"(xdg_toplevel@%1\.%2\(\))"_s.arg(toplevel, answer)), mark).hasMatch(),
-                 qPrintable(u"no %1: "_s.arg(answer) + log().right(2000)));
+                 qPrintable(u"no %1: "_s.arg(answer) + said()));
     }
     const QString changed = look([&](const QImage& shot) {
         const std::optional<QRect> now = box ? std::optional(boxColourArea(shot)) : findMainWindow(shot);
@@ -392,7 +402,7 @@ void Weston::stateRequestsRefused()
                              : u"%1x%2 at %3,%4"_s.arg(now ? now->width() : 0).arg(now ? now->height() : 0)
                                    .arg(now ? now->x() : 0).arg(now ? now->y() : 0);
     });
-    QVERIFY2(m_session->isRunning(), qPrintable(u"the program ended: "_s + log().right(2000)));
+    QVERIFY2(m_session->isRunning(), qPrintable(u"the program ended: "_s + said()));
     QVERIFY2(changed.isEmpty(), qPrintable(changed));
     if (box) {
         const QString failed = hideBox();
@@ -469,7 +479,7 @@ void Weston::okThenAboutInOneBurst()
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     const auto again = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@%1\))"_s.arg(m_main.toplevel)),
                                mark);
-    QVERIFY2(again.hasMatch(), qPrintable(u"the box did not show again: "_s + log().mid(mark).right(2000)));
+    QVERIFY2(again.hasMatch(), qPrintable(u"the box did not show again: "_s + said()));
     m_box = again.captured(1);
     m_boxShown = true;
     failed = look([](const QImage& shot) {
@@ -478,7 +488,7 @@ void Weston::okThenAboutInOneBurst()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     failed = hideBox();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QVERIFY2(!log().contains(u"Recursive"_s), qPrintable(log().right(2000)));
+    QVERIFY2(!log().contains(u"Recursive"_s), qPrintable(said()));
 }
 
 void Weston::minimizeButton()
@@ -506,7 +516,7 @@ void Weston::closeButtonEndsProgram()
     QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_close), qPrintable(m_session->error()));
     const auto status = m_session->waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
-    QVERIFY2(*status == 0, qPrintable(u"status %1: "_s.arg(*status) + log().right(3000)));
+    QVERIFY2(*status == 0, qPrintable(u"status %1: "_s.arg(*status) + said()));
 }
 
 QTEST_GUILESS_MAIN(Weston)

@@ -138,6 +138,10 @@ private:
     QString look(const Session::Check& check);
     // Where the main window's client area is now, once still.
     std::optional<QRect> mainWindow();
+    // Presses the button at from, holding the key if one is named, moves to
+    // to in two steps and lets go; waits after the press until the log
+    // matches the pattern, if one is given. What went wrong, or the empty text.
+    QString drag(QPoint from, QPoint to, int button, const QString& held = {}, const QString& until = {});
     QString openBox(QRect& box);
     QString hideBox();
     // The surface of the xdg_toplevel, its xdg_surface and wl_surface.
@@ -203,6 +207,27 @@ std::optional<Weston::Surface> Weston::surfaceOf(const QString& toplevel)
     if (!shell.hasMatch())
         return std::nullopt;
     return Surface{toplevel, role.captured(1), shell.captured(1)};
+}
+
+QString Weston::drag(QPoint from, QPoint to, int button, const QString& held, const QString& until)
+{
+    auto xdotool = [&](const QStringList& args) {
+        const auto sent = m_session->run(u"xdotool"_s, args);
+        return sent && sent->status == 0;
+    };
+    auto moveTo = [](QPoint p) {
+        return QStringList{u"mousemove"_s, u"--sync"_s, QString::number(p.x()), QString::number(p.y())};
+    };
+    const QStringList press = held.isEmpty() ? QStringList() : QStringList{u"keydown"_s, held};
+    const QStringList release = held.isEmpty() ? QStringList() : QStringList{u"keyup"_s, held};
+    const qsizetype mark = log().size();
+    if (!xdotool(moveTo(from) + press + QStringList{u"mousedown"_s, QString::number(button)}))
+        return m_session->error();
+    const bool taken = until.isEmpty() || waitFor(until, mark).hasMatch();
+    if (!xdotool(moveTo(from + (to - from) / 2) + moveTo(to) + QStringList{u"mouseup"_s, QString::number(button)}
+                 + release))
+        return m_session->error();
+    return taken ? QString() : u"no match in the log for "_s + until;
 }
 
 QString Weston::openBox(QRect& box)
@@ -301,23 +326,14 @@ void Weston::mainWindowFrame()
 void Weston::titleBarMovesWindow()
 {
     // Dragged by its bar, through weston: the window follows the pointer
-    // once weston has taken the move over, as a hand's pace gives it time to.
+    // once weston has taken the move over, which it shows by taking the
+    // pointer from the window, as a hand's pace gives it time to.
     QVERIFY(m_bar > 0);
-    const qsizetype mark = log().size();
     const QPoint from = m_client.topLeft() + QPoint(m_client.width() / 6, -m_bar / 2);
     const QPoint by(40, 30);
-    auto xdotool = [&](const QStringList& args) {
-        const auto sent = m_session->run(u"xdotool"_s, args);
-        return sent && sent->status == 0;
-    };
-    auto moveTo = [](QPoint p) {
-        return QStringList{u"mousemove"_s, u"--sync"_s, QString::number(p.x()), QString::number(p.y())};
-    };
-    QVERIFY2(xdotool(moveTo(from) + QStringList{u"mousedown"_s, u"1"_s}), qPrintable(m_session->error()));
-    const bool moving = waitFor(ask(uR"(xdg_toplevel@%1\.move\()"_s.arg(m_main.toplevel)), mark).hasMatch();
-    QVERIFY2(xdotool(moveTo(from + by / 2) + moveTo(from + by) + QStringList{u"mouseup"_s, u"1"_s}),
-             qPrintable(m_session->error()));
-    QVERIFY2(moving, "the window asked weston for no move");
+    const QString failed = drag(from, from + by, 1, {},
+                                ask(uR"(xdg_toplevel@%1\.move\([\s\S]*\] wl_pointer@\d+\.leave\()"_s.arg(m_main.toplevel)));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QRect moved = m_client.translated(by);
     const QString wrong = look([&](const QImage& shot) {
         const auto now = findMainWindow(shot);
@@ -367,15 +383,8 @@ void Weston::stateRequestsRefused()
     case Action::Resize: {
         // Super and the right button, from the lower right of the window.
         const QPoint from = before.center() + QPoint(before.width() / 4, before.height() / 4);
-        QStringList drag{u"keydown"_s, u"super"_s};
-        for (QPoint p : {from, from + QPoint(30, 20), from + QPoint(60, 40)}) {
-            drag << u"mousemove"_s << u"--sync"_s << QString::number(p.x()) << QString::number(p.y());
-            if (p == from)
-                drag << u"mousedown"_s << u"3"_s;
-        }
-        drag << u"mouseup"_s << u"3"_s << u"keyup"_s << u"super"_s;
-        const auto sent = m_session->run(u"xdotool"_s, drag);
-        QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
+        const QString failed = drag(from, from + QPoint(60, 40), 3, u"super"_s);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         break;
     }
     }
@@ -471,11 +480,33 @@ void Weston::okThenAboutInOneBurst()
     QRect box;
     QString failed = openBox(box);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // weston places the box itself, and where it covers About, the About
+    // click goes to the box for as long as weston has not yet taken it
+    // away. So weston's own move (Super and the left button) first takes
+    // the main window the shortest way clear of it, staying on the screen.
+    const QRect screen(QPoint(), m_session->screenSize());
+    const QRect about = pixels(About).translated(m_client.topLeft());
+    if (about.intersects(box)) {
+        constexpr int Gap = 8;
+        QList<QPoint> ways{{box.left() - Gap - about.right(), 0}, {box.right() + Gap - about.left(), 0},
+                           {0, box.top() - Gap - about.bottom()}, {0, box.bottom() + Gap - about.top()}};
+        const QRect whole = m_client.adjusted(0, -m_bar, 0, 0);
+        ways.removeIf([&](QPoint way) { return !screen.contains(whole.translated(way)); });
+        std::sort(ways.begin(), ways.end(), [](QPoint a, QPoint b) { return a.manhattanLength() < b.manhattanLength(); });
+        QVERIFY2(!ways.isEmpty(), "no room to take the main window clear of the box");
+        QList<QPoint> grips{m_client.bottomLeft() + QPoint(10, -10), m_client.bottomRight() + QPoint(-10, -10),
+                            m_client.topLeft() + QPoint(10, 10)};
+        grips.removeIf([&](QPoint grip) { return box.contains(grip); });
+        QVERIFY(!grips.isEmpty());
+        failed = drag(grips.first(), grips.first() + ways.first(), 1, u"super"_s);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        m_client.translate(ways.first());
+    }
     const qsizetype mark = log().size();
-    const QPoint ok = box.topLeft() + pixels(Ok).center(), about = m_client.topLeft() + pixels(About).center();
+    const QPoint ok = box.topLeft() + pixels(Ok).center(), aboutButton = m_client.topLeft() + pixels(About).center();
     const auto sent = m_session->run(u"xdotool"_s, {u"mousemove"_s, QString::number(ok.x()), QString::number(ok.y()),
-                                                    u"click"_s, u"1"_s, u"mousemove"_s, QString::number(about.x()),
-                                                    QString::number(about.y()), u"click"_s, u"1"_s});
+                                                    u"click"_s, u"1"_s, u"mousemove"_s, QString::number(aboutButton.x()),
+                                                    QString::number(aboutButton.y()), u"click"_s, u"1"_s});
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     const auto again = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@%1\))"_s.arg(m_main.toplevel)),
                                mark);
@@ -489,6 +520,8 @@ void Weston::okThenAboutInOneBurst()
     failed = hideBox();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY2(!log().contains(u"Recursive"_s), qPrintable(said()));
+    const auto client = mainWindow();
+    QVERIFY2(client == m_client, "the main window is not where it was moved to");
 }
 
 void Weston::minimizeButton()

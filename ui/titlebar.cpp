@@ -56,14 +56,9 @@ QStyleOptionTitleBar TitleBar::option() const
     bar.activeSubControls = m_pressed != QStyle::SC_None ? m_pressed : m_hovered;
     if (m_pressed != QStyle::SC_None && m_pressed == m_hovered)
         bar.state |= QStyle::State_Sunken;
-    if (m_window->isActiveWindow()) {
-        bar.state |= QStyle::State_Active;
+    // The state and the palette's colour group follow the window already.
+    if (m_window->isActiveWindow())
         bar.titleBarState |= QStyle::State_Active;
-        bar.palette.setCurrentColorGroup(QPalette::Active);
-    } else {
-        bar.state &= ~QStyle::State_Active;
-        bar.palette.setCurrentColorGroup(QPalette::Inactive);
-    }
     return bar;
 }
 
@@ -103,8 +98,14 @@ void TitleBar::paintEvent(QPaintEvent*)
 void TitleBar::mousePressEvent(QMouseEvent* event)
 {
     const QStyle::SubControl part = partAt(event->position().toPoint());
-    if (event->button() == Qt::RightButton || part == QStyle::SC_TitleBarSysMenu) {
-        showWindowMenu();
+    if (part == QStyle::SC_TitleBarSysMenu) {
+        const QStyleOptionTitleBar bar = option();
+        const QRect icon = style()->subControlRect(QStyle::CC_TitleBar, &bar, part, this);
+        showWindowMenu(QPoint(icon.left(), height()));
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        showWindowMenu(event->position().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -156,7 +157,7 @@ void TitleBar::setHovered(QStyle::SubControl part)
     }
 }
 
-void TitleBar::showWindowMenu()
+void TitleBar::showWindowMenu(QPoint at)
 {
     QMenu menu(this);
     QAction* minimize = menu.addAction(tr("Mi&nimize"));
@@ -164,10 +165,8 @@ void TitleBar::showWindowMenu()
     menu.addSeparator();
     QAction* close = menu.addAction(tr("&Close"));
     close->setEnabled(m_buttons.testFlag(Qt::WindowCloseButtonHint));
-    const QStyleOptionTitleBar bar = option();
-    const QRect icon = style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarSysMenu, this);
     // What was chosen acts once the menu has gone.
-    QAction* chosen = menu.exec(mapToGlobal(QPoint(icon.left(), height())));
+    QAction* chosen = menu.exec(mapToGlobal(at));
     if (chosen == minimize)
         m_window->showMinimized();
     else if (chosen == close)

@@ -34,7 +34,7 @@ private:
     QStyleOptionTitleBar option() const;
     QStyle::SubControl partAt(QPoint pos) const;
     void setHovered(QStyle::SubControl part);
-    void showWindowMenu();
+    void showWindowMenu(QPoint at);  // at, in the bar
 
     QWidget* m_window;
     Qt::WindowFlags m_buttons;

@@ -78,17 +78,21 @@ void TestTitleBar::actions_data()
 {
     // The menu entry to choose after a click on the part; none for a button.
     QTest::addColumn<int>("part");
+    QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("minimized");
-    QTest::newRow("minimize button") << int(QStyle::SC_TitleBarMinButton) << QString() << true;
-    QTest::newRow("close button") << int(QStyle::SC_TitleBarCloseButton) << QString() << false;
-    QTest::newRow("icon menu: Minimize") << int(QStyle::SC_TitleBarSysMenu) << QStringLiteral("Mi&nimize") << true;
-    QTest::newRow("icon menu: Close") << int(QStyle::SC_TitleBarSysMenu) << QStringLiteral("&Close") << false;
+    const QString minimize = QStringLiteral("Mi&nimize"), close = QStringLiteral("&Close");
+    QTest::newRow("minimize button") << int(QStyle::SC_TitleBarMinButton) << Qt::LeftButton << QString() << true;
+    QTest::newRow("close button") << int(QStyle::SC_TitleBarCloseButton) << Qt::LeftButton << QString() << false;
+    QTest::newRow("icon menu: Minimize") << int(QStyle::SC_TitleBarSysMenu) << Qt::LeftButton << minimize << true;
+    QTest::newRow("icon menu: Close") << int(QStyle::SC_TitleBarSysMenu) << Qt::LeftButton << close << false;
+    QTest::newRow("menu on the title: Close") << int(QStyle::SC_TitleBarLabel) << Qt::RightButton << close << false;
 }
 
 void TestTitleBar::actions()
 {
     QFETCH(int, part);
+    QFETCH(Qt::MouseButton, button);
     QFETCH(QString, entry);
     QFETCH(bool, minimized);
     QStringList entries;
@@ -107,7 +111,7 @@ void TestTitleBar::actions()
             QTest::keyClick(menu, Qt::Key_Return);
         });
     }
-    QTest::mouseClick(m_bar, Qt::LeftButton, {}, centreOf(QStyle::SubControl(part)));
+    QTest::mouseClick(m_bar, button, {}, centreOf(QStyle::SubControl(part)));
     if (!entry.isEmpty())
         QCOMPARE(entries, QStringList({QStringLiteral("Mi&nimize"), QStringLiteral("&Close")}));
     if (minimized) {

@@ -163,7 +163,10 @@ private:
 QString Weston::said()
 {
     static const QRegularExpression protocol(uR"(^\[ *\d+\.\d+\] (?!.*\.error\().*\n?)"_s, QRegularExpression::MultilineOption);
-    return log().remove(protocol).right(800);
+    const QString text = log().remove(protocol);
+    // A sanitizer's report from its start, where it names the cause.
+    const qsizetype report = text.indexOf(u"ERROR: "_s);
+    return report >= 0 ? text.mid(report) : text.right(800);
 }
 
 QRegularExpressionMatch Weston::waitFor(const QString& pattern, qsizetype mark)

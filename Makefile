@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?=
 
-.PHONY: all deps build run test bench fuzz test-sanitize package clean
+.PHONY: all deps build run test bench fuzz test-sanitize package format format-check lint clean
 
 all: build
 
@@ -38,7 +38,7 @@ test-sanitize: deps $(SAN_BUILD)/build.ninja
 
 $(FUZZ_BUILD)/build.ninja: | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON
+	    -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON $(CMAKE_FLAGS)
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -46,6 +46,19 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The C++ sources in the house style of .clang-format: rewritten, or checked.
+SOURCES = git ls-files -z -- '*.cpp' '*.h'
+
+format: deps
+	$(SOURCES) | xargs -0 clang-format -i
+
+format-check: deps
+	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+# clang-tidy with the checks of .clang-tidy, on the build's compile commands.
+lint: build
+	scripts/lint $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -151,6 +151,7 @@ public:
     bool shows(xcb_window_t window, const std::vector<Probe>& probes)
     {
         std::vector<xcb_get_image_cookie_t> cookies;
+        cookies.reserve(probes.size());
         for (const Probe& probe : probes)
             cookies.push_back(xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(probe.x),
                                             std::int16_t(probe.y), 1, 1, ~0u));
@@ -201,6 +202,7 @@ Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
         "LANG=C.UTF-8", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
     };
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);

@@ -224,7 +224,7 @@ QImage rawPicture(const QString& resource, QSize shown = {})
     QImage image(size, depth == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     const std::size_t row = std::size_t(width) * std::size_t(depth);
     for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * row, std::size_t(size.width() * depth));
+        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * row, std::size_t(size.width()) * std::size_t(depth));
     return image;
 }
 

@@ -126,7 +126,7 @@ Writer linkTo(fs::path target)
 // data.txt a named pipe with a writer that has opened it before loading
 // begins. A reader of the test's own keeps the pipe, and what is in it,
 // alive until the loader opens it too.
-Writer namedPipeFedWith(std::string content, std::size_t piece, std::chrono::microseconds pause)
+Writer namedPipeFedWith(const std::string& content, std::size_t piece, std::chrono::microseconds pause)
 {
     return [=](const fs::path& file) {
         if (mkfifo(file.c_str(), 0600) != 0)

@@ -102,6 +102,7 @@ TEST(Loading, WellFormedFileFillsEveryField)
 TEST(Loading, HeaderLineSplitsAtEveryComma)
 {
     std::vector<std::string> all65;
+    all65.reserve(TechCount);
     for (int t = 0; t < TechCount; ++t)
         all65.push_back("Tech" + std::to_string(t));
 

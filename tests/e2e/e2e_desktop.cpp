@@ -14,6 +14,8 @@ namespace {
 
 using namespace e2e;
 
+// The desktop under test; a constant, so comparing it is no self-comparison.
+constexpr Desktop Tested = Desktop::VELMORA_DESKTOP;
 constexpr QSize BoxSize{283, 176};
 constexpr Twips Ok{2835, 2175, 1320, 375};
 // Right of the credits, above OK: the box's own colour, nothing drawn on it.
@@ -104,7 +106,7 @@ void WindowManager::initTestCase()
 {
     m_install = std::make_unique<Install>(QStringLiteral(VELMORA_PROGRAM));
     // A screen unlike the usual sizes, so that only true centring lands right.
-    m_session = std::make_unique<Session>(QSize(1152, 870), e2e::Desktop::VELMORA_DESKTOP);
+    m_session = std::make_unique<Session>(QSize(1152, 870), Tested);
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
     const QString failed = startMainWindow(*m_install, *m_session, fixtureData(), m_main, m_client);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -240,7 +242,7 @@ void WindowManager::boxFrame()
     // only for windows without any EWMH hints, and Qt always sets some.
     QStringList refused{u"_NET_WM_ACTION_RESIZE"_s, u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s,
                         u"_NET_WM_ACTION_MAXIMIZE_VERT"_s};
-    if (e2e::Desktop::VELMORA_DESKTOP != e2e::Desktop::KWin)
+    if (Tested != e2e::Desktop::KWin)
         refused << u"_NET_WM_ACTION_MOVE"_s;
     const QString offered = present(*allowed, refused);
     QVERIFY2(offered.isEmpty(), qPrintable(u"allowed: "_s + offered));

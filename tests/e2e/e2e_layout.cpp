@@ -352,6 +352,7 @@ void MainWindowLayout::controlsSitAtTheirPlaces()
     const QString boxFailures = check(u"box"_s, boxes, 17);
     QVERIFY2(boxFailures.isEmpty(), qPrintable(boxFailures));
     std::vector<QRect> buttons;
+    buttons.reserve(CivCount);
     for (int c = 0; c < CivCount; ++c)
         buttons.push_back(indicator(pixels(civPlace(c)), PaleYellow));
     const QString buttonFailures = check(u"button"_s, buttons, 17);

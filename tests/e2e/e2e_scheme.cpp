@@ -120,7 +120,7 @@ QString Scheme::shoot(bool dark, QImage& client)
         return session.error();
     // Picked once the abilities box shows text.
     const QRect skills = pixels(Skills).adjusted(3, 3, -3, -3).translated(place.topLeft());
-    const QString wrong = session.waitForLook(place, [&](const QImage& shot) {
+    QString wrong = session.waitForLook(place, [&](const QImage& shot) {
         const QRgb paper = shot.pixel(skills.bottomRight());
         return count(shot, skills, [paper](QRgb c) { return c != paper; }) > 20 ? QString()
                                                                               : u"no abilities shown"_s;

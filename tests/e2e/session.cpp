@@ -562,7 +562,7 @@ void Session::readEvents()
     if (!m_xcb)
         return;
     // A round trip makes sure every event up to now has arrived.
-    XcbReply<xcb_get_input_focus_reply_t>(
+    const XcbReply<xcb_get_input_focus_reply_t> roundTrip(
         xcb_get_input_focus_reply(m_xcb, xcb_get_input_focus(m_xcb), nullptr));
     while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_xcb)}) {
         switch (event->response_type & 0x7f) {

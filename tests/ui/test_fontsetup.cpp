@@ -77,7 +77,7 @@ QString match(FcConfig* config, const char* family, double pixels, int weight)
     if (!found)
         return {};
     FcChar8* text = FcNameUnparse(found);
-    const QString unparsed = QString::fromUtf8(reinterpret_cast<const char*>(text));
+    QString unparsed = QString::fromUtf8(reinterpret_cast<const char*>(text));
     std::free(text);
     FcPatternDestroy(found);
     return unparsed;
@@ -101,7 +101,7 @@ QString someFontFile()
 {
     const FileSet files = fontFiles(systemConfiguration().get());
     for (const std::string& file : files) {
-        const QString path = QString::fromStdString(file.substr(0, file.rfind('#')));
+        QString path = QString::fromStdString(file.substr(0, file.rfind('#')));
         if (path.endsWith(u".ttf"_s))
             return path;
     }

@@ -2,6 +2,7 @@
 BUILD        ?= build
 SAN_BUILD    ?= build-sanitize
 FUZZ_BUILD   ?= build-fuzz
+PKG_BUILD    ?= build-package
 FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?=
@@ -44,8 +45,13 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+# The package needs neither the tests nor the benchmarks, nor what they need.
+$(PKG_BUILD)/build.ninja: | deps
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DBUILD_TESTING=OFF -DVELMORA_BENCHMARKS=OFF $(CMAKE_FLAGS)
+
+package: deps $(PKG_BUILD)/build.ninja
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
 
 # The C++ sources in the house style of .clang-format: rewritten, or checked.
 SOURCES = git ls-files -z -- '*.cpp' '*.h'
@@ -61,4 +67,4 @@ lint: build
 	scripts/lint $(BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PKG_BUILD)

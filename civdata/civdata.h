@@ -23,21 +23,25 @@ struct CivTable {
 // Loading cannot go on; what() is the message to show the user.
 class LoadStop : public std::runtime_error {
 public:
-    LoadStop(const std::string& message, bool notFound)
-        : std::runtime_error(message), m_notFound(notFound) {}
+    enum class Kind {
+        NotFound, // "data.txt not found.": the file cannot be opened, or its folder told
+        Error,    // the file opened, but could not be loaded
+    };
+
+    LoadStop(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}
     // What the file holds at `line` stops loading.
     LoadStop(std::size_t line, const std::string& cause)
-        : std::runtime_error("data.txt, line " + std::to_string(line) + ": " + cause), m_notFound(false),
+        : std::runtime_error("data.txt, line " + std::to_string(line) + ": " + cause), m_kind(Kind::Error),
           m_line(line), m_cause(cause) {}
 
-    bool notFound() const noexcept { return m_notFound; }
+    Kind kind() const noexcept { return m_kind; }
     // The line whose content stops loading; 0 when the file itself fails.
     std::size_t line() const noexcept { return m_line; }
     // what() without its "data.txt, line N: ".
     const std::string& cause() const noexcept { return m_cause; }
 
 private:
-    bool m_notFound;
+    Kind m_kind;
     std::size_t m_line = 0;
     std::string m_cause;
 };

@@ -239,7 +239,7 @@ void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSiz
 {
     const Descriptor file = openForReading(path);
     if (!file)
-        throw LoadStop("data.txt not found.", true);
+        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound);
     try {
         const std::unique_ptr<char[]> buffer(new char[bufferSize]);
         for (;;) {
@@ -250,11 +250,11 @@ void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSiz
                 return;
             } else if (const int error = errno; error != EINTR) {
                 throw LoadStop(atLine(sink, std::string("the file could not be read: ") + std::strerror(error) + "."),
-                               false);
+                               LoadStop::Kind::Error);
             }
         }
     } catch (const std::bad_alloc&) {
-        throw LoadStop(atLine(sink, "too large to load; the memory ran out."), false);
+        throw LoadStop(atLine(sink, "too large to load; the memory ran out."), LoadStop::Kind::Error);
     }
 }
 
@@ -285,7 +285,7 @@ std::filesystem::path ProgramDir()
     std::error_code error;
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
     if (error)
-        throw LoadStop("data.txt not found.", true);
+        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound);
     return program.parent_path();
 }
 

@@ -43,7 +43,7 @@ Outcome outcomeOf(Load load)
     try {
         return {load(), {}};
     } catch (const LoadStop& e) {
-        check(!e.notFound(), "a stop on bytes claims the file was not found");
+        check(e.kind() == LoadStop::Kind::Error, "a stop on bytes claims the file was not found");
         check(std::string_view(e.what()).starts_with("data.txt, line "), "a stop without its line");
         return {std::nullopt, e.what()};
     }

@@ -475,7 +475,7 @@ TEST_P(Hostile, FileHasItsDefinedOutcome)
         if (c.table) {
             ADD_FAILURE() << "stopped: " << stop.what();
         } else {
-            EXPECT_EQ(stop.notFound(), c.stop.empty());
+            EXPECT_EQ(stop.kind(), c.stop.empty() ? LoadStop::Kind::NotFound : LoadStop::Kind::Error);
             EXPECT_EQ(stop.what(), c.stop.empty() ? "data.txt not found." : c.stop);
         }
     }

@@ -43,7 +43,7 @@ Outcome outcomeOf(Load load)
     try {
         return {load(), {}};
     } catch (const LoadStop& e) {
-        EXPECT_FALSE(e.notFound()) << e.what();
+        EXPECT_EQ(e.kind(), LoadStop::Kind::Error) << e.what();
         return {std::nullopt, e.what()};
     }
 }
@@ -330,7 +330,7 @@ TEST_F(ScratchDir, EmptyFileIsFoundButStops)
         LoadCivTable(m_dir);
         FAIL() << "an empty file loaded";
     } catch (const LoadStop& e) {
-        EXPECT_FALSE(e.notFound());
+        EXPECT_EQ(e.kind(), LoadStop::Kind::Error);
         EXPECT_STREQ(e.what(), "data.txt, line 1: the file is empty; its first line should hold the technology names.");
     }
 }
@@ -341,7 +341,7 @@ static void expectNotFound(const fs::path& dir)
         LoadCivTable(dir);
         FAIL() << "loaded without a readable data.txt";
     } catch (const LoadStop& e) {
-        EXPECT_TRUE(e.notFound());
+        EXPECT_EQ(e.kind(), LoadStop::Kind::NotFound);
         EXPECT_STREQ(e.what(), "data.txt not found.");
     }
 }
@@ -405,7 +405,7 @@ TEST(ProgramDir, WithoutProcIsNotFound)
             ProgramDir();
             _exit(1);
         } catch (const LoadStop& e) {
-            _exit(e.notFound() && std::string(e.what()) == "data.txt not found." ? 0 : 2);
+            _exit(e.kind() == LoadStop::Kind::NotFound && std::string(e.what()) == "data.txt not found." ? 0 : 2);
         }
     }
     int status = 0;

@@ -1,5 +1,7 @@
 // How fast data.txt loads, and at what memory cost, against the plain cost
 // of reading the same bytes once; and what checking it costs beyond loading.
+#include "scratchdir.h"
+
 #include <check.h>
 #include <civdata.h>
 
@@ -28,22 +30,6 @@ constexpr std::size_t MiB = std::size_t(1) << 20;
 constexpr std::size_t SkillsSize = 16 * MiB;
 constexpr int FillerLines = 1'000'000;
 constexpr double Target = 2.0;
-
-struct ScratchDir {
-    ScratchDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "bench-loader-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("bench-loader: mkdtemp");
-            std::exit(1);
-        }
-        path = pattern;
-        fs::create_directory(path / "sample");
-        fs::create_directory(path / "large");
-    }
-    ~ScratchDir() { fs::remove_all(path); }
-    fs::path path;
-};
 
 std::string readWhole(const fs::path& file)
 {
@@ -151,9 +137,11 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const ScratchDir scratch;
-    const fs::path sampleDir = scratch.path / "sample";
-    const fs::path largeDir = scratch.path / "large";
+    const common::ScratchDir scratch("bench-loader");
+    const fs::path sampleDir = scratch / "sample";
+    const fs::path largeDir = scratch / "large";
+    fs::create_directory(sampleDir);
+    fs::create_directory(largeDir);
     const fs::path largeFile = largeDir / "data.txt";
     fs::copy_file(VELMORA_SAMPLE_DATA, sampleDir / "data.txt");
     const std::string sample = readWhole(sampleDir / "data.txt");

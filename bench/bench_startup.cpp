@@ -3,6 +3,8 @@
 // pixels are on the screen, watched from outside over X; then the peak
 // memory of the same run, from wait4 once the child is killed. Last, the
 // peak of the program on a data.txt of one 1 GiB line against the file's size.
+#include "scratchdir.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -180,18 +182,6 @@ private:
     xcb_window_t m_root = 0;
 };
 
-struct ScratchHome {
-    ScratchHome()
-    {
-        std::string pattern = (fs::temp_directory_path() / "bench-startup-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            die("mkdtemp");
-        path = pattern;
-    }
-    ~ScratchHome() { fs::remove_all(path); }
-    fs::path path;
-};
-
 // One whole start: fork, exec, first map, the probes showing their colours, kill.
 Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
 {
@@ -282,17 +272,17 @@ int main()
         die("no data.txt beside " + program.program.string());
 
     XServer x;
-    const ScratchHome home;
+    const common::ScratchDir home("bench-startup");
     // One start each first, so the font caches in the scratch home are warm for all.
     const std::vector<Subject*> subjects{&program, &baseline, &label, &widgets};
     for (Subject* s : subjects)
-        startOnce(x, *s, home.path);
+        startOnce(x, *s, home.path());
     for (int n = 0; n < Runs; ++n) {
         // Turn the order round each time, so a drift of the machine hits all alike.
         std::vector<Subject*> order = subjects;
         std::rotate(order.begin(), order.begin() + n % int(order.size()), order.end());
         for (Subject* s : order) {
-            const Run run = startOnce(x, *s, home.path);
+            const Run run = startOnce(x, *s, home.path());
             s->ms.push_back(run.ms);
             s->mib.push_back(run.peakMiB);
         }
@@ -317,14 +307,14 @@ int main()
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
                 extra <= MemoryTarget ? "met" : "MISSED");
 
-    Subject huge{"program on a 1 GiB line", installOnHugeLine(program.program, home.path / "huge"), nullptr,
+    Subject huge{"program on a 1 GiB line", installOnHugeLine(program.program, home.path() / "huge"), nullptr,
                  program.probes, {}, {}};
     for (int n = 0; n < HugeRuns; ++n) {
-        const Run run = startOnce(x, huge, home.path);
+        const Run run = startOnce(x, huge, home.path());
         huge.ms.push_back(run.ms);
         huge.mib.push_back(run.peakMiB);
     }
-    fs::remove_all(home.path / "huge");
+    fs::remove_all(home.path() / "huge");
     const double fileMiB = double(HugeLine) / double(1 << 20);
     const double hugeMiB = median(huge.mib), perByte = (hugeMiB - baselineMiB) / fileMiB;
     std::printf("on a data.txt of one %.0f MiB line, median of %d runs: first paint %.0f ms, peak memory %.1f MiB\n",

@@ -1,5 +1,7 @@
 // velmora-civs-check as a user runs it: its output, its exit status, and
 // the data.txt it finds beside itself.
+#include "scratchdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,18 +35,6 @@ std::string readWhole(const fs::path& file)
 
 class Command : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "check-command-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
     // Runs program with args from the root folder; stdout goes to `out`
     // unless it names another file.
     Outcome run(const std::string& program, const std::vector<std::string>& args, const char* out = nullptr) const
@@ -79,9 +69,7 @@ protected:
 
     std::string write(const std::string& name, std::string_view bytes) const
     {
-        const fs::path file = m_dir / name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return file.string();
+        return m_scratch.write(name, bytes).string();
     }
 
     // The sample with its second line's first flag made an "l".
@@ -93,7 +81,8 @@ protected:
         return bytes;
     }
 
-    fs::path m_dir;
+    const common::ScratchDir m_scratch{"check-command"};
+    const fs::path& m_dir = m_scratch.path();
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The checks of a data.txt: a table of small files, each with the exact
 // report it must give, and the ways the same bytes can reach the check.
 #include "civlines.h"
+#include "scratchdir.h"
 
 #include <check.h>
 #include <civdata.h>
@@ -283,24 +284,8 @@ namespace {
 
 class CheckFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "civdata-check-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(path(), fs::perms::owner_all, ec);
-        fs::remove_all(m_dir, ec);
-    }
-
-    std::string path() const { return (m_dir / "data.txt").string(); }
-    void write(std::string_view bytes) const
-    {
-        std::ofstream(path(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
+    std::string path() const { return (m_scratch / "data.txt").string(); }
+    void write(std::string_view bytes) const { m_scratch.write("data.txt", bytes); }
     void expectUnreadable() const
     {
         const CheckResult result = CheckDataFile(path());
@@ -310,7 +295,7 @@ protected:
                   (std::vector<std::string>{"data.txt: error: data.txt not found.", "data.txt: 1 error, 0 warnings, 0 notes"}));
     }
 
-    fs::path m_dir;
+    const common::ScratchDir m_scratch{"civdata-check"};
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // a stop with its message, or "not found"; never a crash or a hang.
 // Named pipes, pipes and devices are read as streams to their end.
 #include "civlines.h"
+#include "scratchdir.h"
 
 #include <civdata.h>
 
@@ -35,22 +36,6 @@ using namespace std::string_literals;
 namespace {
 
 constexpr std::size_t MiB = std::size_t(1) << 20;
-
-struct ScratchDir {
-    ScratchDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "civdata-hostile-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool AddressSanitizer = true;
@@ -458,14 +443,14 @@ TEST_P(Hostile, FileHasItsDefinedOutcome)
     const Case& c = GetParam();
     if (c.memoryLimit && AddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
-    const ScratchDir dir;
-    const Held held = c.write(dir.path / "data.txt");
+    const common::ScratchDir dir("civdata-hostile");
+    const Held held = c.write(dir / "data.txt");
     if (c.memoryLimit) {
-        EXPECT_EQ(stopUnderLimit(dir.path, c.memoryLimit), c.stop);
+        EXPECT_EQ(stopUnderLimit(dir.path(), c.memoryLimit), c.stop);
         return;
     }
     try {
-        const CivTable table = LoadCivTable(dir.path);
+        const CivTable table = LoadCivTable(dir.path());
         if (c.table)
             c.table(table);
         else

@@ -1,4 +1,5 @@
 #include "civlines.h"
+#include "scratchdir.h"
 
 #include <civdata.h>
 #include <reader.h>
@@ -60,26 +61,11 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
 
 class ScratchDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "civdata-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dataPath(), fs::perms::owner_all, ec);
-        fs::remove_all(m_dir, ec);
-    }
+    fs::path dataPath() const { return m_scratch / "data.txt"; }
+    void writeData(std::string_view bytes) const { m_scratch.write("data.txt", bytes); }
 
-    fs::path dataPath() const { return m_dir / "data.txt"; }
-    void writeData(std::string_view bytes) const
-    {
-        std::ofstream(dataPath(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-
-    fs::path m_dir;
+    const common::ScratchDir m_scratch{"civdata-test"};
+    const fs::path& m_dir = m_scratch.path();
 };
 
 const std::string Flags = flagsText("110");

@@ -18,6 +18,8 @@ constexpr int CivCount = 16;
 struct CivTable {
     std::array<std::string, TechCount> TechNames;
     std::array<std::string, CivCount> CivNames, strStat, strSkills;
+
+    bool operator==(const CivTable&) const = default;
 };
 
 // Loading cannot go on; what() is the message to show the user.

@@ -171,12 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     check(whole.table.has_value() == bytewise.table.has_value() && whole.stop == bytewise.stop,
           "chunking changes whether loading stops");
-    if (whole.table) {
-        const CivTable& a = *whole.table;
-        const CivTable& b = *bytewise.table;
-        check(a.TechNames == b.TechNames && a.CivNames == b.CivNames && a.strStat == b.strStat
-                  && a.strSkills == b.strSkills,
-              "chunking changes the table");
-    }
+    if (whole.table)
+        check(*whole.table == *bytewise.table, "chunking changes the table");
     return 0;
 }

@@ -51,10 +51,4 @@ inline std::string dataFile(int civs, std::string_view lineEnd = "\r\n")
     return text;
 }
 
-inline bool sameTable(const civdata::CivTable& a, const civdata::CivTable& b)
-{
-    return a.TechNames == b.TechNames && a.CivNames == b.CivNames && a.strStat == b.strStat
-        && a.strSkills == b.strSkills;
-}
-
 } // namespace civtest

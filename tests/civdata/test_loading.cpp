@@ -34,7 +34,7 @@ struct Outcome {
     {
         if (table.has_value() != other.table.has_value())
             return false;
-        return table ? sameTable(*table, *other.table) : stop == other.stop;
+        return table ? *table == *other.table : stop == other.stop;
     }
 };
 

@@ -15,18 +15,12 @@ using e2e::WindowId;
 namespace {
 
 using namespace e2e;
+using namespace places;
 
 // The main window's bare texture, where the pointer lights nothing up.
 constexpr QPoint Parking{10, 10};
 
-// The box.
-constexpr QSize BoxSize{283, 176};
-constexpr Twips Ok{2835, 2175, 1320, 375};
-constexpr Twips Titles{0, 0, 4230, 765};
-constexpr Twips WrittenBy{225, 960, 1350, 225};
-// The separator runs from x 240 to x 4005 at y 855, two pixels thick.
-constexpr int LineTop = 855 / 15, LineLeft = 240 / 15, LineRight = 4005 / 15 - 1;
-// Where no control reaches.
+// The box: where no control reaches.
 constexpr std::array<Twips, 3> Bare{{
     {3480, 960, 765, 1140},  // right of the credits, above OK
     {0, 960, 210, 1290},     // left of the credits
@@ -121,7 +115,7 @@ bool AboutBox::dismiss(Dismiss how)
     case Dismiss::Enter: return m_session->key(m_box, u"Return"_s);
     case Dismiss::Space: return m_session->key(m_box, u"space"_s);
     case Dismiss::AltO: return m_session->key(m_box, u"alt+o"_s);
-    case Dismiss::ClickOk: return m_session->click(m_box, pixels(Ok).center());
+    case Dismiss::ClickOk: return m_session->click(m_box, pixels(about::Command1).center());
     }
     return false;
 }
@@ -148,7 +142,7 @@ void AboutBox::looks()
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
     m_firstPlace = place;
 
-    QCOMPARE(place.size(), BoxSize);
+    QCOMPARE(place.size(), pixels(about::ClientArea).size());
     const QSize screen = m_session->screenSize();
     QVERIFY2(std::abs(2 * place.x() + place.width() - screen.width()) <= 1,
              qPrintable(u"left edge at %1"_s.arg(place.x())));
@@ -188,7 +182,7 @@ void AboutBox::looks()
     }
 
     // Two rows of the line's colour, with the background all round them.
-    const QRect line(LineLeft, LineTop, LineRight - LineLeft + 1, 2);
+    const QRect line = pixels(about::Line1);
     QString wrong = strays(line, isNot(Separator));
     QVERIFY2(wrong.isEmpty(), qPrintable(u"separator: "_s + wrong));
     const std::array<QRect, 4> aroundLine{{
@@ -211,8 +205,8 @@ void AboutBox::looks()
         }
         return n;
     };
-    QVERIFY2(count(pixels(Titles), White) >= 100, "the title lines are missing");
-    QVERIFY2(count(pixels(WrittenBy), Teal) >= 20, "\"Written by:\" is missing");
+    QVERIFY2(count(pixels(about::Label2).united(pixels(about::Label3)), White) >= 100, "the title lines are missing");
+    QVERIFY2(count(pixels(about::Label4), Teal) >= 20, "\"Written by:\" is missing");
 
     QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
     QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));

@@ -13,11 +13,10 @@ using e2e::WindowId;
 namespace {
 
 using namespace e2e;
+using namespace places;
 
 // The desktop under test; a constant, so comparing it is no self-comparison.
 constexpr Desktop Tested = Desktop::VELMORA_DESKTOP;
-constexpr QSize BoxSize{283, 176};
-constexpr Twips Ok{2835, 2175, 1320, 375};
 // Right of the credits, above OK: the box's own colour, nothing drawn on it.
 constexpr Twips BoxBare{3480, 960, 765, 1140};
 constexpr QRgb BoxColour = 0xFF804040;
@@ -227,7 +226,7 @@ void WindowManager::boxFrame()
 {
     const QRect place = openBox();
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
-    QCOMPARE(place.size(), BoxSize);
+    QCOMPARE(place.size(), pixels(about::ClientArea).size());
     const QString off = centredOn(place, m_session->screenSize());
     QVERIFY2(off.isEmpty(), qPrintable(off));
 
@@ -315,12 +314,12 @@ void WindowManager::okThenAboutInOneBurst()
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
     const int maps = m_session->timesMapped(m_box);
     // One xdotool run: the About click follows OK's at once.
-    const QPoint ok = pixels(Ok).center(), about = pixels(About).center();
+    const QPoint ok = pixels(about::Command1).center(), aboutButton = pixels(About).center();
     const QStringList burst{
         u"mousemove"_s, u"--window"_s, QString::number(m_box), QString::number(ok.x()), QString::number(ok.y()),
         u"click"_s, u"1"_s,
-        u"mousemove"_s, u"--window"_s, QString::number(m_main), QString::number(about.x()),
-        QString::number(about.y()), u"click"_s, u"1"_s,
+        u"mousemove"_s, u"--window"_s, QString::number(m_main), QString::number(aboutButton.x()),
+        QString::number(aboutButton.y()), u"click"_s, u"1"_s,
     };
     const auto sent = m_session->run(u"xdotool"_s, burst);
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));

@@ -14,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace e2e;
+using namespace places;
 
 namespace {
 

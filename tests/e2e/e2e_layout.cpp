@@ -16,6 +16,7 @@ using e2e::WindowId;
 namespace {
 
 using namespace e2e;
+using namespace places;
 
 constexpr std::array<Twips, 3> Commands{Clear, Match, About};
 

@@ -15,6 +15,7 @@ using e2e::WindowId;
 namespace {
 
 using namespace e2e;
+using namespace places;
 
 // A dark scheme of our own, as the desktop's settings hold it.
 constexpr QRgb DarkWindow = 0xFF282A30;

@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace e2e;
+using namespace places;
 
 constexpr QSize BoxSize{283, 176};
 constexpr Twips Ok{2835, 2175, 1320, 375};

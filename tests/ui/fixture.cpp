@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "controls.h"
 #include "look.h"
 
 #include <QApplication>
@@ -79,6 +80,11 @@ QColor background(const QWidget* w)
 QPoint emptyPart(const QWidget* w)
 {
     return {w->width() - 3, w->height() / 2};
+}
+
+void pick(frmMain& w, int civ)
+{
+    QTest::mouseClick(w.optCiv[civ], Qt::LeftButton, {}, emptyPart(w.optCiv[civ]));
 }
 
 } // namespace fixture

@@ -52,6 +52,9 @@ QColor background(const QWidget* w);
 // A point inside the control, away from its text, in its own coordinates.
 QPoint emptyPart(const QWidget* w);
 
+// Picks civilization civ as a user does: a click on its button, off the caption.
+void pick(frmMain& w, int civ);
+
 void ensureApplicationLook();
 
 } // namespace fixture

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "fixture.h"
 #include "frmAbout.h"
+#include "places.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,11 +21,6 @@
 using namespace fixture;
 
 namespace {
-
-QRect px(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
 
 // Input as the platform delivers it, to a window rather than straight to a
 // widget, so a modal showing can block it.
@@ -123,7 +119,7 @@ private slots:
 void TestAbout::window()
 {
     frmAbout box;
-    QCOMPARE(box.size(), QSize(283, 176));
+    QCOMPARE(box.size(), places::pixels(places::about::ClientArea).size());
     QCOMPARE(box.minimumSize(), box.maximumSize());
     QVERIFY(box.windowTitle().isEmpty());
     const Qt::WindowFlags flags = box.windowFlags();
@@ -146,14 +142,17 @@ void TestAbout::places_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
-    QTest::newRow("Label2") << "Label2" << px(0, 0, 4230, 435);
-    QTest::newRow("Label3") << "Label3" << px(0, 375, 4230, 390);
-    QTest::newRow("Line1") << "Line1" << QRect(16, 57, 251, 2);
-    QTest::newRow("Label4") << "Label4" << px(225, 960, 1350, 225);
-    QTest::newRow("Label6") << "Label6" << px(465, 1470, 1515, 225);
-    QTest::newRow("Label7") << "Label7" << px(465, 1740, 2955, 225);
-    QTest::newRow("Command1") << "Command1" << px(2835, 2175, 1320, 375);
-    QTest::newRow("Label1") << "Label1" << px(150, 2280, 885, 225);
+    using places::pixels;
+    namespace about = places::about;
+    QTest::newRow("Label2") << "Label2" << pixels(about::Label2);
+    QTest::newRow("Label3") << "Label3" << pixels(about::Label3);
+    QTest::newRow("Line1") << "Line1" << pixels(about::Line1);
+    QTest::newRow("Label4") << "Label4" << pixels(about::Label4);
+    QTest::newRow("Label5") << "Label5" << pixels(about::Label5);
+    QTest::newRow("Label6") << "Label6" << pixels(about::Label6);
+    QTest::newRow("Label7") << "Label7" << pixels(about::Label7);
+    QTest::newRow("Command1") << "Command1" << pixels(about::Command1);
+    QTest::newRow("Label1") << "Label1" << pixels(about::Label1);
 }
 
 void TestAbout::places()
@@ -273,7 +272,7 @@ void TestAbout::modal()
 {
     Window window;
     frmMain& w = *window.w;
-    QTest::mouseClick(w.optCiv[3], Qt::LeftButton, {}, emptyPart(w.optCiv[3]));
+    pick(w, 3);
     clickThroughWindow(w.cmdMatch);
     const State before = stateOf(w);
     ReactionLog log(w);

@@ -44,11 +44,6 @@ bool has(int civ, int t)
     return true;  // civ 1, and civs without a line show everything
 }
 
-void pick(frmMain& w, int civ)
-{
-    QTest::mouseClick(w.optCiv[civ], Qt::LeftButton, {}, emptyPart(w.optCiv[civ]));
-}
-
 void clickBox(frmMain& w, int t, Qt::MouseButton button = Qt::LeftButton)
 {
     QTest::mouseClick(w.chkStat[t], button, {}, emptyPart(w.chkStat[t]));

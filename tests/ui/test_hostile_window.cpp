@@ -30,11 +30,6 @@ std::string oneText(const std::string& text, const std::string& skills)
     return s;
 }
 
-void pick(frmMain& w, int civ)
-{
-    QTest::mouseClick(w.optCiv[civ], Qt::LeftButton, {}, emptyPart(w.optCiv[civ]));
-}
-
 void verifyPicked(const frmMain& w, int civ, bool (*has)(int t))
 {
     QVERIFY(w.optCiv[civ]->isChecked());

@@ -2,6 +2,7 @@
 // the whole-area hit test and how names from data.txt reach the screen.
 #include "controls.h"
 #include "fixture.h"
+#include "places.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -12,16 +13,7 @@
 #include <QTest>
 
 using namespace fixture;
-
-namespace {
-
-// Twips to logical pixels, as the figures below are written in twips.
-QRect px(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
-} // namespace
+using places::pixels;
 
 class TestLayout : public QObject {
     Q_OBJECT
@@ -103,24 +95,23 @@ void TestLayout::places_data()
     QTest::addColumn<QWidget*>("container");
     QTest::addColumn<QRect>("place");
     frmMain& m = w();
-    QTest::newRow("Picture1") << (QWidget*)m.Picture1 << (QWidget*)&m << px(0, 0, 8835, 2190);
-    QTest::newRow("Frame2") << (QWidget*)m.Frame2 << (QWidget*)&m << px(0, 2190, 8835, 3795);
-    QTest::newRow("Picture2") << (QWidget*)m.Picture2 << (QWidget*)m.Picture1 << px(2040, 0, 2145, 1170);
-    QTest::newRow("Label1(7)") << (QWidget*)m.Label1[7] << (QWidget*)m.Picture1 << px(6480, 60, 1815, 255);
-    QTest::newRow("lblSkills") << (QWidget*)m.lblSkills << (QWidget*)m.Picture1 << px(6000, 360, 2775, 1245);
-    QTest::newRow("cmdClear") << (QWidget*)m.cmdClear << (QWidget*)m.Picture1 << px(5985, 1665, 900, 375);
-    QTest::newRow("cmdMatch") << (QWidget*)m.cmdMatch << (QWidget*)m.Picture1 << px(6930, 1665, 900, 375);
-    QTest::newRow("cmdAbout") << (QWidget*)m.cmdAbout << (QWidget*)m.Picture1 << px(7875, 1665, 900, 375);
-    QTest::newRow("optBlank") << (QWidget*)m.optBlank << (QWidget*)m.Picture1 << px(9360, 120, 195, 195);
-    QTest::newRow("optCiv(0)") << (QWidget*)m.optCiv[0] << (QWidget*)m.Picture1 << px(165, 1185, 1455, 255);
-    QTest::newRow("optCiv(6)") << (QWidget*)m.optCiv[6] << (QWidget*)m.Picture1 << px(3045, 1440, 1455, 255);
-    QTest::newRow("optCiv(11)") << (QWidget*)m.optCiv[11] << (QWidget*)m.Picture1 << px(4485, 1695, 1455, 255);
-    QTest::newRow("optCiv(15)") << (QWidget*)m.optCiv[15] << (QWidget*)m.Picture1 << px(4485, 1935, 1455, 255);
-    QTest::newRow("heading Infantry") << (QWidget*)m.Label1[0] << (QWidget*)m.Frame2 << px(120, 120, 1815, 255);
-    QTest::newRow("heading Archers") << (QWidget*)m.Label1[1] << (QWidget*)m.Frame2 << px(120, 2040, 1815, 255);
-    QTest::newRow("heading Siege") << (QWidget*)m.Label1[3] << (QWidget*)m.Frame2 << px(1980, 2280, 1815, 255);
-    QTest::newRow("heading Buildings") << (QWidget*)m.Label1[5] << (QWidget*)m.Frame2 << px(3780, 2040, 1815, 255);
-    QTest::newRow("heading Technologies") << (QWidget*)m.Label1[6] << (QWidget*)m.Frame2 << px(5580, 120, 1815, 255);
+    const auto row = [](const QByteArray& name, QWidget* control, QWidget* container, places::Twips place) {
+        QTest::newRow(name.constData()) << control << container << pixels(place);
+    };
+    row("Picture1", m.Picture1, &m, places::Picture1);
+    row("Frame2", m.Frame2, &m, places::Frame2);
+    row("Picture2", m.Picture2, m.Picture1, places::Picture2);
+    row("Label1(7)", m.Label1[7], m.Picture1, places::AbilitiesHeading);
+    row("lblSkills", m.lblSkills, m.Picture1, places::Skills);
+    row("cmdClear", m.cmdClear, m.Picture1, places::Clear);
+    row("cmdMatch", m.cmdMatch, m.Picture1, places::Match);
+    row("cmdAbout", m.cmdAbout, m.Picture1, places::About);
+    row("optBlank", m.optBlank, m.Picture1, places::Blank);
+    for (int c = 0; c < civdata::CivCount; ++c)
+        row("optCiv(" + QByteArray::number(c) + ")", m.optCiv[c], m.Picture1, places::civPlace(c));
+    const places::BottomPanel bottom = places::bottomPanel();
+    for (int k = 0; k < int(bottom.headings.size()); ++k)
+        row("Label1(" + QByteArray::number(k) + ")", m.Label1[k], m.Frame2, bottom.headings[k]);
 }
 
 void TestLayout::places()
@@ -138,17 +129,9 @@ void TestLayout::boxGrid_data()
 {
     QTest::addColumn<int>("box");
     QTest::addColumn<QRect>("place");
-    QTest::newRow("first") << 0 << px(120, 360, 1815, 255);
-    QTest::newRow("last Infantry") << 6 << px(120, 1800, 1815, 255);
-    QTest::newRow("first Archers") << 7 << px(120, 2280, 1815, 255);
-    QTest::newRow("bottom of column 1") << 12 << px(120, 3480, 1815, 255);
-    QTest::newRow("first Calvary") << 13 << px(1980, 360, 1815, 255);
-    QTest::newRow("after Siege heading") << 21 << px(1980, 2520, 1815, 255);
-    QTest::newRow("bottom of column 2") << 24 << px(1980, 3240, 1815, 255);
-    QTest::newRow("first Buildings") << 32 << px(3780, 2280, 1815, 255);
-    QTest::newRow("bottom of column 4") << 50 << px(5580, 3480, 1815, 255);
-    QTest::newRow("top of column 5") << 51 << px(7380, 120, 1815, 255);
-    QTest::newRow("last") << 64 << px(7380, 3240, 1815, 255);
+    const places::BottomPanel bottom = places::bottomPanel();
+    for (int t = 0; t < civdata::TechCount; ++t)
+        QTest::addRow("chkStat(%d)", t) << t << pixels(bottom.boxes[t]);
 }
 
 void TestLayout::boxGrid()
@@ -427,7 +410,7 @@ void TestLayout::textFromFile()
 
     QCOMPARE(m.chkStat[3]->text(), shown);
     QCOMPARE(m.optCiv[2]->text(), shown);
-    QTest::mouseClick(m.optCiv[5], Qt::LeftButton, {}, emptyPart(m.optCiv[5]));
+    pick(m, 5);
     QCOMPARE(m.lblSkills->text(), QStringLiteral("= %1\n= Skill5b").arg(shown));
     QCOMPARE(m.lblSkills->textFormat(), Qt::PlainText);
 }

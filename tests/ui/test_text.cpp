@@ -136,7 +136,7 @@ private:
 void TestText::initTestCase()
 {
     m_window = std::make_unique<Window>(runData());
-    QTest::mouseClick(m_window->w->optCiv[5], Qt::LeftButton, {}, emptyPart(m_window->w->optCiv[5]));
+    pick(*m_window->w, 5);
     m_about = std::make_unique<frmAbout>();
     m_about->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));

@@ -1,6 +1,7 @@
-// Where the main window's controls lie, as a person measures them on the
-// screen: places in twips, 15 to a logical pixel, from the top-left corner
-// of the control's container.
+// Where the windows' controls lie, as a person measures them on the screen:
+// places in twips, 15 to a logical pixel, from the top-left corner of the
+// control's container. The window tests and the end-to-end tests hold the
+// windows to these, written down apart from the windows' own tables.
 #pragma once
 
 #include <QRect>
@@ -8,7 +9,7 @@
 #include <array>
 #include <vector>
 
-namespace e2e {
+namespace places {
 
 inline constexpr int TechCount = 65;
 inline constexpr int CivCount = 16;
@@ -17,12 +18,15 @@ struct Twips {
     int left, top, width, height;
 };
 
-inline QRect pixels(Twips t)
+constexpr QRect pixels(Twips t)
 {
     return {t.left / 15, t.top / 15, t.width / 15, t.height / 15};
 }
 
+// ---- The main window ----
+
 inline constexpr Twips ClientArea{0, 0, 8835, 5985};
+inline constexpr Twips Picture1{0, 0, 8835, 2190};
 inline constexpr Twips Frame2{0, 2190, 8835, 3795};
 inline constexpr Twips Picture2{2040, 0, 2145, 1170};
 inline constexpr Twips AbilitiesHeading{6480, 60, 1815, 255};
@@ -30,6 +34,8 @@ inline constexpr Twips Skills{6000, 360, 2775, 1245};
 inline constexpr Twips Clear{5985, 1665, 900, 375};
 inline constexpr Twips Match{6930, 1665, 900, 375};
 inline constexpr Twips About{7875, 1665, 900, 375};
+// Beyond the right edge, never seen.
+inline constexpr Twips Blank{9360, 120, 195, 195};
 
 inline Twips civPlace(int c)
 {
@@ -89,4 +95,19 @@ inline QRect boxPlace(int t)
     return pixels(panel.boxes[t]).translated(pixels(Frame2).topLeft());
 }
 
-} // namespace e2e
+// ---- The About box ----
+
+namespace about {
+inline constexpr Twips ClientArea{0, 0, 4245, 2640};
+inline constexpr Twips Label2{0, 0, 4230, 435};     // "Velmora"
+inline constexpr Twips Label3{0, 375, 4230, 390};   // "Civilizations"
+inline constexpr Twips Line1{240, 855, 3765, 30};   // the separator, 2 pixels high
+inline constexpr Twips Label4{225, 960, 1350, 225}; // "Written by:"
+inline constexpr Twips Label5{465, 1215, 2955, 225};
+inline constexpr Twips Label6{465, 1470, 1515, 225};
+inline constexpr Twips Label7{465, 1740, 2955, 225};
+inline constexpr Twips Label1{150, 2280, 885, 225}; // the version
+inline constexpr Twips Command1{2835, 2175, 1320, 375}; // OK
+} // namespace about
+
+} // namespace places

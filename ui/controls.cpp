@@ -290,4 +290,17 @@ void installInterfaces()
 Q_COREAPP_STARTUP_FUNCTION(installInterfaces)
 
 } // namespace
+
+QLabel* makeLabel(QWidget* parent, look::Twips place, const QString& text, const QFont& font, QColor colour,
+                  Qt::Alignment alignment)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(look::toPixels(place));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment);
+    label->setFont(font);
+    look::setColour(label, QPalette::WindowText, colour);
+    return label;
+}
+
 } // namespace ui

@@ -5,6 +5,8 @@
 // read their controls in the order given, and a text box is named by its label.
 #pragma once
 
+#include "look.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -87,5 +89,10 @@ class TextBox : public QLabel {
 public:
     using QLabel::QLabel;
 };
+
+// A fixed text of either window: plain text at its place, in its own font
+// and colour, over its container's background.
+QLabel* makeLabel(QWidget* parent, look::Twips place, const QString& text, const QFont& font, QColor colour,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 } // namespace ui

@@ -11,50 +11,46 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+using look::toPixels;
+using look::Twips;
+
 namespace {
 
 // ---- The box and its controls, in twips ---------------------------------------
 
 constexpr Twips ClientArea{0, 0, 4245, 2640};
-constexpr QRgb Background = 0x804040;
-constexpr QRgb White = 0xFFFFFF;
+// A 2-pixel rule from x 240 to x 4005, between the titles and the credits.
+constexpr Twips Line1Place{240, 855, 3765, 30};
+constexpr Twips OkPlace{2835, 2175, 1320, 375};
 
-enum class Kind { Label, Line, Button };
 enum class Face { Window, Title, Written, Credit };
 
-struct Control {
+struct Label {
     const char* name;
-    Kind kind;
-    QLabel* frmAbout::*label;  // where a label goes; the line and the button have their own
+    QLabel* frmAbout::*label;
     Twips place;
     const char16_t* text;
     Face face;
-    QRgb colour;
+    const QColor& colour;
     Qt::Alignment alignment;
 };
 
 constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 
-// Back to front: each control lies in front of those above it, so Label3
-// covers the foot of Label2 and OK lies in front of everything.
-constexpr std::array<Control, 9> Controls{{
-    {"Label2", Kind::Label, &frmAbout::Label2, {0, 0, 4230, 435}, u"Velmora", Face::Title, White, Centred},
-    {"Label3", Kind::Label, &frmAbout::Label3, {0, 375, 4230, 390}, u"Civilizations", Face::Title, White,
-     Centred},
-    // A 2-pixel rule from x 240 to x 4005.
-    {"Line1", Kind::Line, nullptr, {240, 855, 3765, 30}, nullptr, Face::Window, 0xFFC080, {}},
-    {"Label4", Kind::Label, &frmAbout::Label4, {225, 960, 1350, 225}, u"Written by:", Face::Written,
-     0x008080, Left},
-    {"Label5", Kind::Label, &frmAbout::Label5, {465, 1215, 2955, 225}, u"Oren Valdaine (Ashcrow)",
-     Face::Credit, White, Left},
-    {"Label6", Kind::Label, &frmAbout::Label6, {465, 1470, 1515, 225}, u"ov@example.org", Face::Credit,
-     White, Left},
-    {"Label7", Kind::Label, &frmAbout::Label7, {465, 1740, 2955, 225}, u"https://example.org/velmora",
-     Face::Credit, White, Left},
-    {"Label1", Kind::Label, &frmAbout::Label1, {150, 2280, 885, 225}, u"Version 1.0", Face::Window, White,
-     Left},
-    {"Command1", Kind::Button, nullptr, {2835, 2175, 1320, 375}, u"&OK", Face::Window, 0, {}},
+// Back to front: each label lies in front of those above it, so Label3
+// covers the foot of Label2.
+const std::array<Label, 7> Labels{{
+    {"Label2", &frmAbout::Label2, {0, 0, 4230, 435}, u"Velmora", Face::Title, look::AboutText, Centred},
+    {"Label3", &frmAbout::Label3, {0, 375, 4230, 390}, u"Civilizations", Face::Title, look::AboutText, Centred},
+    {"Label4", &frmAbout::Label4, {225, 960, 1350, 225}, u"Written by:", Face::Written, look::WrittenByText, Left},
+    {"Label5", &frmAbout::Label5, {465, 1215, 2955, 225}, u"Oren Valdaine (Ashcrow)", Face::Credit,
+     look::AboutText, Left},
+    {"Label6", &frmAbout::Label6, {465, 1470, 1515, 225}, u"ov@example.org", Face::Credit, look::AboutText, Left},
+    {"Label7", &frmAbout::Label7, {465, 1740, 2955, 225}, u"https://example.org/velmora", Face::Credit,
+     look::AboutText, Left},
+    {"Label1", &frmAbout::Label1, {150, 2280, 885, 225}, u"Version 1.0", Face::Window, look::AboutText, Left},
 }};
 
 QFont fontFor(Face face)
@@ -68,9 +64,9 @@ QFont fontFor(Face face)
     }
     // One size for all labels of a face, at which each of them fits.
     QList<look::FixedText> texts;
-    for (const Control& c : Controls) {
-        if (c.kind == Kind::Label && c.face == face)
-            texts.append({QString::fromUtf16(c.text), toPixels(c.place).size()});
+    for (const Label& l : Labels) {
+        if (l.face == face)
+            texts.append({QString::fromUtf16(l.text), toPixels(l.place).size()});
     }
     return look::fitted(font, texts);
 }
@@ -110,40 +106,32 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     // minimize the box; whatever a window manager offers still is undone.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     windowsystem::refuseStates(this, Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-    setAccessibleName(QStringLiteral("About Velmora Civs"));
+    setAccessibleName(u"About Velmora Civs"_s);
     setFixedSize(toPixels(ClientArea).size());
     setFont(look::windowFont());
-    setColour(this, QPalette::Window, QColor::fromRgb(Background));
+    look::setColour(this, QPalette::Window, look::AboutBackground);
     setAutoFillBackground(true);
 
-    for (const Control& c : Controls) {
-        QWidget* control = nullptr;
-        switch (c.kind) {
-        case Kind::Label: {
-            auto* label = new QLabel(QString::fromUtf16(c.text), this);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(c.alignment);
-            label->setFont(fontFor(c.face));
-            setColour(label, QPalette::WindowText, QColor::fromRgb(c.colour));
-            this->*c.label = label;
-            control = label;
-            break;
-        }
-        case Kind::Line:
-            Line1 = new QWidget(this);
-            Line1->setAutoFillBackground(true);
-            setColour(Line1, QPalette::Window, QColor::fromRgb(c.colour));
-            control = Line1;
-            break;
-        case Kind::Button:
-            Command1 = new ui::CommandButton(QString::fromUtf16(c.text), this);
-            Command1->setDefault(true);
-            control = Command1;
-            break;
-        }
-        control->setObjectName(QLatin1StringView(c.name));
-        control->setGeometry(toPixels(c.place));
+    for (const Label& l : Labels) {
+        QLabel* label = ui::makeLabel(this, l.place, QString::fromUtf16(l.text), fontFor(l.face), l.colour,
+                                      l.alignment);
+        label->setObjectName(QLatin1StringView(l.name));
+        this->*l.label = label;
     }
+
+    // The rule lies among the labels as a screen reader meets them, behind
+    // the credits; OK lies in front of everything.
+    Line1 = new QWidget(this);
+    Line1->setObjectName(u"Line1"_s);
+    Line1->setGeometry(toPixels(Line1Place));
+    Line1->setAutoFillBackground(true);
+    look::setColour(Line1, QPalette::Window, look::AboutSeparator);
+    Line1->stackUnder(Label4);
+
+    Command1 = new ui::CommandButton(u"&OK"_s, this);
+    Command1->setObjectName(u"Command1"_s);
+    Command1->setGeometry(toPixels(OkPlace));
+    Command1->setDefault(true);
 
     connect(Command1, &QAbstractButton::clicked, this, &frmAbout::Command1_Click);
 }

@@ -18,6 +18,9 @@
 using namespace Qt::StringLiterals;
 using civdata::CivCount;
 using civdata::TechCount;
+using look::setColour;
+using look::toPixels;
+using look::Twips;
 
 namespace {
 
@@ -138,18 +141,6 @@ constexpr Twips civPlace(int c)
 
 // ---- Control factory ----------------------------------------------------------
 
-QLabel* makeLabel(QWidget* parent, Twips place, const QString& text, const QFont& font,
-                  QColor colour)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(toPixels(place));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(font);
-    setColour(label, QPalette::WindowText, colour);
-    return label;
-}
-
 template <class Button>
 Button* makeButton(QWidget* parent, Twips place, const QString& caption)
 {
@@ -157,7 +148,6 @@ Button* makeButton(QWidget* parent, Twips place, const QString& caption)
     button->setGeometry(toPixels(place));
     return button;
 }
-
 
 } // namespace
 
@@ -178,7 +168,9 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    createControls();
+    createPanels();
+    createCivButtons();
+    createItemBoxes();
     setStacking();
     setTabOrder();
     connectReactions();
@@ -198,7 +190,10 @@ void frmMain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void frmMain::createControls()
+// The controls are made in the order a screen reader meets them: panels,
+// headings, the abilities box and the commands, then the civilization
+// buttons, then the item boxes.
+void frmMain::createPanels()
 {
     // Frame2 first: a screen reader reads the window's panels in the order made.
     Frame2 = new ui::Panel(this);
@@ -227,11 +222,11 @@ void frmMain::createControls()
     const QFont headingFont = look::fitted(look::headingFont(), headings);
     for (int k = 0; k < int(Headings.size()); ++k) {
         const Heading& h = Headings[k];
-        Label1[k] = makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption),
-                              headingFont, look::HeadingText);
+        Label1[k] = ui::makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption),
+                                  headingFont, look::HeadingText);
     }
-    Label1[AbilitiesHeading] = makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
-                                         look::AbilitiesHeadingText);
+    Label1[AbilitiesHeading] = ui::makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
+                                             look::AbilitiesHeadingText);
 
     lblSkills = new ui::TextBox(Picture1);
     lblSkills->setGeometry(toPixels(SkillsPlace));
@@ -246,7 +241,10 @@ void frmMain::createControls()
     cmdClear = makeButton<ui::CommandButton>(Picture1, ClearPlace, u"&Clear"_s);
     cmdMatch = makeButton<ui::CommandButton>(Picture1, MatchPlace, u"&Match"_s);
     cmdAbout = makeButton<ui::CommandButton>(Picture1, AboutPlace, u"&About"_s);
+}
 
+void frmMain::createCivButtons()
+{
     m_civGroup = new QButtonGroup(this);
     m_civGroup->setExclusive(true);
     optBlank = makeButton<ui::OptionButton>(Picture1, BlankPlace, u"Option1"_s);
@@ -272,7 +270,10 @@ void frmMain::createControls()
         m_civGroup->addButton(button);
         optCiv[c] = button;
     }
+}
 
+void frmMain::createItemBoxes()
+{
     QPalette boxPalette = Frame2->palette();
     boxPalette.setColor(QPalette::Window, look::BottomPanel);
     boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
@@ -384,7 +385,7 @@ void frmMain::connectReactions()
 
 void frmMain::Form_Load()
 {
-    emit reactionStarted(u"Form_Load"_s, -1);
+    // Runs inside the constructor, before anyone can connect to reactionStarted.
     m_table = civdata::LoadCivTable(m_programDir);
     // A character the faces lack is drawn from a fallback face, chosen as the desktop would.
     fontsetup::coverText(shownText(m_table), {look::windowFont(), look::civFont()});

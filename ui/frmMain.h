@@ -44,6 +44,7 @@ protected:
 
 signals:
     // Raised as each reaction begins; index is -1 for those without one.
+    // Form_Load raises none: it runs while the window is being made.
     void reactionStarted(const QString& reaction, int index);
 
 private slots:
@@ -58,7 +59,9 @@ private slots:
     void cmdAbout_Click();
 
 private:
-    void createControls();
+    void createPanels();
+    void createCivButtons();
+    void createItemBoxes();
     void connectReactions();
     void setTabOrder();  // and the order in which screen readers read
     void setStacking();

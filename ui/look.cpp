@@ -23,6 +23,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace look {
+
 void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
@@ -30,7 +32,6 @@ void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
     widget->setPalette(palette);
 }
 
-namespace look {
 namespace {
 
 // Fusion, with a dotted focus outline: Fusion's own tinted fill would change

@@ -15,6 +15,8 @@
 class QApplication;
 class QWidget;
 
+namespace look {
+
 // A place in twips; 15 twips make one logical pixel.
 struct Twips {
     int left, top, width, height;
@@ -23,14 +25,13 @@ constexpr int TwipsPerPixel = 15;
 
 constexpr QRect toPixels(Twips t)
 {
-    return {t.left / TwipsPerPixel, t.top / TwipsPerPixel, t.width / TwipsPerPixel,
-            t.height / TwipsPerPixel};
+    return {t.left / TwipsPerPixel, t.top / TwipsPerPixel, t.width / TwipsPerPixel, t.height / TwipsPerPixel};
 }
 
 // Sets one role in every colour group of the widget's palette.
 void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour);
 
-namespace look {
+// The main window.
 
 inline const QColor TopPanel{0xFF, 0xFF, 0xCC};
 inline const QColor PlainCiv{0xFF, 0xFF, 0xCC};
@@ -46,6 +47,12 @@ inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
 // and the selected civilization always show.
 inline const QColor MarkFace{0xFF, 0xFF, 0xFF};
 inline const QColor Mark{0x00, 0x00, 0x00};
+
+// The About box.
+inline const QColor AboutBackground{0x80, 0x40, 0x40};
+inline const QColor AboutText{0xFF, 0xFF, 0xFF};
+inline const QColor WrittenByText{0x00, 0x80, 0x80};
+inline const QColor AboutSeparator{0xFF, 0xC0, 0x80};
 
 // The faces the windows ask for, each list in order of preference: the
 // classic 8-bit dialog face where it exists, else its closest kin.

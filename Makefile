@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?=
 
-.PHONY: all deps build run test bench fuzz test-sanitize package format format-check lint clean
+.PHONY: all deps build run test bench fuzz test-sanitize package screenshots format format-check lint clean
 
 all: build
 
@@ -52,6 +52,10 @@ $(PKG_BUILD)/build.ninja: | deps
 package: deps $(PKG_BUILD)/build.ninja
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	cd $(PKG_BUILD) && cpack -G DEB
+
+# Remakes the screenshots in docs/.
+screenshots: build
+	$(BUILD)/bin/screenshot
 
 # The C++ sources in the house style of .clang-format: rewritten, or checked.
 SOURCES = git ls-files -z -- '*.cpp' '*.h'

@@ -4,6 +4,9 @@
 // memory of the same run, from wait4 once the child is killed. Last, the
 // peak of the program on a data.txt of one 1 GiB line against the file's size.
 #include "scratchdir.h"
+#include "session.h"
+
+#include <QCoreApplication>
 
 #include <xcb/xcb.h>
 
@@ -18,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -66,41 +68,14 @@ struct Run {
     double peakMiB;
 };
 
+// The end-to-end tests' X server, watched over a connection of our own.
 class XServer {
 public:
     XServer()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            die("pipe");
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-dpi", "96",
-                   "-nolisten", "tcp", "-noreset", "-br", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        const auto deadline = Clock::now() + Patience;
-        while (number.find('\n') == std::string::npos) {
-            pollfd p{fds[0], POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            char buffer[16];
-            ssize_t got = 0;
-            if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0
-                || (got = read(fds[0], buffer, sizeof buffer)) <= 0)
-                die("Xvfb did not come up (is the xvfb package installed?)");
-            number.append(buffer, std::size_t(got));
-        }
-        close(fds[0]);
-        m_display = ":" + number.substr(0, number.find('\n'));
+        if (!m_session.isReady())
+            die(m_session.error().toStdString());
+        m_display = m_session.display().toStdString();
 
         m_xcb = xcb_connect(m_display.c_str(), nullptr);
         if (xcb_connection_has_error(m_xcb))
@@ -111,12 +86,7 @@ public:
         xcb_flush(m_xcb);
     }
 
-    ~XServer()
-    {
-        xcb_disconnect(m_xcb);
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    ~XServer() { xcb_disconnect(m_xcb); }
 
     const std::string& display() const { return m_display; }
 
@@ -176,7 +146,7 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
+    e2e::Session m_session;
     std::string m_display;
     xcb_connection_t* m_xcb = nullptr;
     xcb_window_t m_root = 0;
@@ -256,8 +226,10 @@ double median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // For the session's processes; the programs measured are forked apart from it.
+    QCoreApplication app(argc, argv);
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     constexpr std::uint32_t BottomPanel = 0x004000, SkillsBox = 0xFFFFFF;
     // The program: an empty slot of the bottom panel and the inside of the

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The real program as a screen reader sees it, over AT-SPI on a private
-Xvfb server: names, roles, states and reading order of the main window,
+X server: names, roles, states and reading order of the main window,
 actions that work, and actions that do nothing while the About box is up.
 
-Usage, inside a D-Bus session of its own:
-    dbus-run-session -- e2e_accessibility.py PROGRAM
+Usage, on an X server and inside a D-Bus session of its own:
+    e2e-session -- dbus-run-session -- e2e_accessibility.py PROGRAM
 """
 import os
 import shutil
@@ -95,14 +95,10 @@ class Accessibility(unittest.TestCase):
         with open(os.path.join(app_dir, "data.txt"), "wb") as data:
             data.write(fixture_data())
 
-        read, write = os.pipe()
-        cls.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-dpi", "96",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            display = ":" + pipe.readline().strip()
+        # The X server of the e2e-session that runs this test.
+        display = os.environ.get("DISPLAY")
+        if not display:
+            raise RuntimeError("no DISPLAY: run this test under e2e-session")
 
         env = {"PATH": "/usr/bin:/bin", "HOME": cls.scratch, "XDG_RUNTIME_DIR": cls.scratch,
                "LANG": "C.UTF-8", "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
@@ -138,8 +134,6 @@ class Accessibility(unittest.TestCase):
     def tearDownClass(cls):
         cls.program.terminate()
         cls.program.wait(PATIENCE)
-        cls.xvfb.terminate()
-        cls.xvfb.wait(PATIENCE)
         cls.log.close()
         shutil.rmtree(cls.scratch)
 

@@ -1,6 +1,6 @@
-# Shared by the install and package checks: a scratch folder, a private X
-# server, the layout of an installed tree and the started program.
-# Source it from bash with `set -euo pipefail`.
+# Shared by the install and package checks: a scratch folder, the layout of
+# an installed tree and the started program, on the X server that
+# e2e-session runs the check on. Source it from bash with `set -euo pipefail`.
 
 APP_ID=org.example.VelmoraCivs
 TITLE="Velmora Civs"
@@ -8,15 +8,10 @@ MAIN_SIZE=589x399
 PATIENCE=30 # seconds to wait for a window
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-packaging.XXXXXX")
-xvfb_pid=""
 program_pid=""
 
 cleanup() {
     stop_program
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -151,22 +146,11 @@ check_checker() {
     [[ $report == "$data: 0 errors, 0 warnings, 0 notes" ]] || fail "velmora-civs-check printed: $report"
 }
 
-# -- The program on a private X server ------------------------------------
+# -- The program on the session's X server ---------------------------------
 
-start_xvfb() {
-    local number=""
-    # -displayfd has Xvfb pick a free display and print it once it is ready.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-        3>"$scratch/display" 2>"$scratch/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq $((PATIENCE * 10))); do
-        number=$(head -n 1 "$scratch/display")
-        [[ -n $number ]] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$scratch/xvfb.log")"
-        sleep 0.1
-    done
-    [[ -n $number ]] || fail "Xvfb did not come up"
-    export DISPLAY=:$number
+# use_display: checks that there is an X server, and makes the program's home.
+use_display() {
+    [[ -n ${DISPLAY:-} ]] || fail "no DISPLAY: run this check under e2e-session"
     mkdir -p -m 700 "$scratch/home" "$scratch/runtime"
 }
 

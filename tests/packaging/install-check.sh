@@ -10,7 +10,7 @@ DESTDIR=$root "$cmake" --install "$build" --prefix /usr >"$scratch/install.log" 
     fail "cmake --install: $(cat "$scratch/install.log")"
 check_layout "$root" "$source/data/data.txt"
 
-start_xvfb
+use_display
 start_program "$root/usr/games/velmora-civs"
 wait_for_window main
 stop_program

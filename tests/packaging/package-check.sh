@@ -34,7 +34,7 @@ changed=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1) ||
     fail "the changelog does not parse: $changed"
 [[ $changed == "$version" ]] || fail "the changelog's latest version is $changed, not $version"
 
-start_xvfb
+use_display
 start_program "$root/usr/games/velmora-civs"
 wait_for_window main
 check_wm_class "$root"

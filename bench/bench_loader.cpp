@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,7 +133,7 @@ void printFigure(const char* what, double value)
 } // namespace
 
 int main(int argc, char** argv)
-{
+try {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -228,4 +229,8 @@ int main(int argc, char** argv)
     printFigure("load peak / file size", double(loadPeak) / fileSize);
     printFigure("check peak / file size", double(checkPeak) / fileSize);
     return 0;
+} catch (const std::exception& error) {
+    // A scratch folder or a file that cannot be made: no figures to give.
+    std::fprintf(stderr, "bench-loader: %s\n", error.what());
+    return 1;
 }

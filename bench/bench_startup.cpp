@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -227,7 +228,7 @@ double median(std::vector<double> values)
 } // namespace
 
 int main(int argc, char** argv)
-{
+try {
     // For the session's processes; the programs measured are forked apart from it.
     QCoreApplication app(argc, argv);
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
@@ -294,4 +295,6 @@ int main(int argc, char** argv)
     std::printf("peak (program - baseline) / file size = %.3f (target <= %.2f) %s\n", perByte, HugeTarget,
                 perByte <= HugeTarget ? "met" : "MISSED");
     return 0;
+} catch (const std::exception& error) {
+    die(error.what());
 }

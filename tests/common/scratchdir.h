@@ -45,7 +45,7 @@ public:
     // Writes the bytes to the file name in the folder; its path.
     std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) const
     {
-        const std::filesystem::path file = m_path / name;
+        std::filesystem::path file = m_path / name;
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (!out.write(bytes.data(), std::streamsize(bytes.size())).flush())
             throw std::system_error(errno, std::generic_category(), "write " + file.string());

@@ -84,7 +84,7 @@ QString shoot(const Shot& shot, const QString& out)
     if (before.isNull() || !session.click(window, at) || !session.moveMouse(window, Parking))
         return session.error();
     // Drawn in its new state once it differs from before and has settled.
-    const QString wrong = session.waitForLook(client, [&](const QImage& screen) {
+    QString wrong = session.waitForLook(client, [&](const QImage& screen) {
         return screen.copy(client) != before ? QString() : u"the pick does not show"_s;
     });
     if (!wrong.isEmpty())

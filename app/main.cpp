@@ -48,6 +48,27 @@ int showStop(const QString& message)
     return 1;
 }
 
+// The window until it is closed, or the stop that keeps it from showing.
+int run(QApplication& app)
+{
+    try {
+        look::applyApplicationLook(app);
+        frmMain window(civdata::ProgramDir());
+        window.show();
+        // A new program has the keyboard, also where no window manager hands it over.
+        window.activateWindow();
+        return app.exec();
+    } catch (const civdata::LoadStop& stop) {
+        return showStop(QString::fromLocal8Bit(stop.what()));
+    } catch (const std::bad_alloc&) {
+        return showStop(QStringLiteral("Velmora Civs ran out of memory and has to close."));
+    } catch (const std::exception& error) {
+        return showStop(QStringLiteral("Velmora Civs has to close: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        return showStop(QStringLiteral("Velmora Civs has to close after an unexpected error."));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -71,20 +92,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("velmora-civs"));
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
 
-    try {
-        look::applyApplicationLook(app);
-        frmMain window(civdata::ProgramDir());
-        window.show();
-        // A new program has the keyboard, also where no window manager hands it over.
-        window.activateWindow();
-        return app.exec();
-    } catch (const civdata::LoadStop& stop) {
-        return showStop(QString::fromLocal8Bit(stop.what()));
-    } catch (const std::bad_alloc&) {
-        return showStop(QStringLiteral("Velmora Civs ran out of memory and has to close."));
-    } catch (const std::exception& error) {
-        return showStop(QStringLiteral("Velmora Civs has to close: %1").arg(QString::fromLocal8Bit(error.what())));
-    } catch (...) {
-        return showStop(QStringLiteral("Velmora Civs has to close after an unexpected error."));
+    const int status = run(app);
+    if (windowsystem::teardownMayHang()) {
+        fontsetup::release();
+        windowsystem::endNow(status);
     }
+    return status;
 }

@@ -178,4 +178,9 @@ void coverText(QStringView text, std::initializer_list<QFont> fonts)
     }
 }
 
+void release()
+{
+    FcFini();
+}
+
 } // namespace fontsetup

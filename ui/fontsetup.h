@@ -34,4 +34,8 @@ void useSystemConfiguration();
 // switches to it in time.
 void coverText(QStringView text, std::initializer_list<QFont> fonts);
 
+// Gives back all that fontconfig holds, for an end without Qt's teardown,
+// which would otherwise do it. Nothing may draw text afterwards.
+void release();
+
 } // namespace fontsetup

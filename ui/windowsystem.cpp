@@ -7,6 +7,20 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_LEAK_CHECKED 1
+#endif
+#endif
+#if VELMORA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #if VELMORA_HAVE_XCB
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -14,7 +28,6 @@
 #include <xcb/xcb.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #endif
@@ -251,6 +264,22 @@ void markAsBox(QWidget* box)
 #else
     Q_UNUSED(box);
 #endif
+}
+
+bool teardownMayHang()
+{
+    return onWayland();
+}
+
+void endNow(int status)
+{
+#if VELMORA_LEAK_CHECKED
+    // The check a normal end would make, while all that Qt holds is still
+    // reachable.
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void addOwnTitleBar(QWidget* window)

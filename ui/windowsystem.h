@@ -36,4 +36,13 @@ void markAsBox(QWidget* box);
 // Call once the window's controls exist, before it first shows.
 void addOwnTitleBar(QWidget* window);
 
+// Qt's Wayland client can hang as it takes down its connection (its event
+// thread waits for a read that never comes): true where the program should
+// end without Qt's teardown, through endNow, as it has nothing left to do.
+bool teardownMayHang();
+
+// Ends the program at once with this status, while the application object
+// still exists.
+[[noreturn]] void endNow(int status);
+
 } // namespace windowsystem

@@ -40,10 +40,10 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 
 int showStop(const QString& message)
 {
-    fontsetup::useSystemConfiguration();  // the box shows in the desktop's own default face
+    fontsetup::useSystemConfiguration(); // the box shows in the desktop's own default face
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"), message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());  // a plain OK, like the message itself
+    box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain OK, like the message itself
     box.exec();
     return 1;
 }
@@ -85,7 +85,9 @@ int main(int argc, char* argv[])
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(handler);
     for (const HeldMessage& held : std::exchange(heldMessages, {}))
-        qt_message_output(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.isNull() ? nullptr : held.category.constData()),
+        qt_message_output(held.type,
+                          QMessageLogContext(nullptr, 0, nullptr,
+                                             held.category.isNull() ? nullptr : held.category.constData()),
                           held.text);
     // One identity on every desktop: the X11 class, which the launcher names
     // as StartupWMClass, and the desktop entry's id, also the Wayland app id.

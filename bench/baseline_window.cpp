@@ -41,8 +41,7 @@ void addWidgets(QWidget* window)
     const QStringList text = names();
     const int columnLefts[] = {8, 132, 252, 372, 492};
     const int headingSlots[][2] = {{0, 0}, {0, 8}, {1, 0}, {1, 9}, {2, 0}, {2, 8}, {3, 0}};
-    const char* headings[] = {"Infantry", "Archers", "Calvary", "Siege Weapons", "Boats", "Buildings",
-                              "Technologies"};
+    const char* headings[] = {"Infantry", "Archers", "Calvary", "Siege Weapons", "Boats", "Buildings", "Technologies"};
     for (int k = 0; k < 7; ++k)
         (new QLabel(QString::fromLatin1(headings[k]), window))
             ->setGeometry(columnLefts[headingSlots[k][0]], 154 + 16 * headingSlots[k][1], 121, 17);

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -91,7 +91,7 @@ std::size_t readAndCountLineEnds(const fs::path& file)
 }
 
 // The peak resident memory of a child process that does `work` once, in bytes.
-template<typename Work>
+template <typename Work>
 long peakOfChild(Work work)
 {
     const pid_t pid = fork();
@@ -111,7 +111,7 @@ long peakOfChild(Work work)
 // Keeps each run's time per iteration while printing as usual.
 class Reporter : public benchmark::ConsoleReporter {
 public:
-    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) { }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -126,8 +126,7 @@ public:
 
 void printFigure(const char* what, double value)
 {
-    std::printf("%s = %.2f (target <= %.1f) %s\n", what, value, Target,
-                value <= Target ? "met" : "MISSED");
+    std::printf("%s = %.2f (target <= %.1f) %s\n", what, value, Target, value <= Target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -182,26 +181,35 @@ try {
         }
         state.SetBytesProcessed(std::int64_t(state.iterations() * sample.size()));
     });
-    benchmark::RegisterBenchmark("Large/floor", [&](benchmark::State& state) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(readAndCountLineEnds(largeFile));
-        state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
-    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("Large/load", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            civdata::CivTable table = civdata::LoadCivTable(largeDir);
-            benchmark::DoNotOptimize(table);
-        }
-        state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
-    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("Large/floor",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(readAndCountLineEnds(largeFile));
+                                     state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark("Large/load",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         civdata::CivTable table = civdata::LoadCivTable(largeDir);
+                                         benchmark::DoNotOptimize(table);
+                                     }
+                                     state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
 
-    benchmark::RegisterBenchmark("Large/check", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            civdata::CheckResult result = civdata::CheckDataFile(largeFile.string());
-            benchmark::DoNotOptimize(result);
-        }
-        state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
-    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("Large/check",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         civdata::CheckResult result = civdata::CheckDataFile(largeFile.string());
+                                         benchmark::DoNotOptimize(result);
+                                     }
+                                     state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
 
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -77,7 +77,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template<typename Work>
+template <typename Work>
 double microseconds(Work work)
 {
     const Clock::time_point start = Clock::now();

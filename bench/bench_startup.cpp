@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,12 +34,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int Runs = 21;               // timed runs of each program
-constexpr int HugeRuns = 3;            // runs on the 1 GiB line
+constexpr int Runs = 21;    // timed runs of each program
+constexpr int HugeRuns = 3; // runs on the 1 GiB line
 constexpr std::size_t HugeLine = std::size_t(1) << 30;
-constexpr double HugeTarget = 1.1;     // the program's peak over the baseline's, per byte of the file
-constexpr double TimeTarget = 1.40;    // program / baseline
-constexpr double MemoryTarget = 8.0;   // MiB over the baseline
+constexpr double HugeTarget = 1.1;   // the program's peak over the baseline's, per byte of the file
+constexpr double TimeTarget = 1.40;  // program / baseline
+constexpr double MemoryTarget = 8.0; // MiB over the baseline
 constexpr auto Patience = std::chrono::seconds(20);
 constexpr auto PollInterval = std::chrono::microseconds(500);
 
@@ -58,7 +58,7 @@ struct Probe {
 struct Subject {
     const char* name;
     fs::path program;
-    const char* argument;  // or nullptr
+    const char* argument; // or nullptr
     std::vector<Probe> probes;
     std::vector<double> ms;
     std::vector<double> mib;
@@ -159,8 +159,8 @@ Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
     x.drain();
     // The same plain environment for both: only what finds the display.
     const std::vector<std::string> env{
-        "PATH=/usr/bin:/bin", "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
-        "LANG=C.UTF-8", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
+        "PATH=/usr/bin:/bin", "HOME=" + home.string(),  "XDG_RUNTIME_DIR=" + home.string(),
+        "LANG=C.UTF-8",       "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
     };
     std::vector<char*> envp;
     envp.reserve(env.size() + 1);
@@ -196,8 +196,9 @@ Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (!painted)
-        die(std::string(subject.name) + (window ? ": the window never showed the expected pixels"
-                                                : ": no window was mapped (did the program start?)"));
+        die(std::string(subject.name)
+            + (window ? ": the window never showed the expected pixels"
+                      : ": no window was mapped (did the program start?)"));
     return {std::chrono::duration<double, std::milli>(seen - start).count(), double(usage.ru_maxrss) / 1024.0};
 }
 
@@ -280,8 +281,12 @@ try {
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
                 extra <= MemoryTarget ? "met" : "MISSED");
 
-    Subject huge{"program on a 1 GiB line", installOnHugeLine(program.program, home.path() / "huge"), nullptr,
-                 program.probes, {}, {}};
+    Subject huge{"program on a 1 GiB line",
+                 installOnHugeLine(program.program, home.path() / "huge"),
+                 nullptr,
+                 program.probes,
+                 {},
+                 {}};
     for (int n = 0; n < HugeRuns; ++n) {
         const Run run = startOnce(x, huge, home.path());
         huge.ms.push_back(run.ms);

@@ -15,17 +15,16 @@ namespace {
 
 constexpr const char* Usage = "Usage: velmora-civs-check [--quiet] [FILE]\n";
 
-constexpr const char* Help =
-    "Checks a data.txt for Velmora Civs and reports each mistake as\n"
-    "FILE:LINE:COLUMN: severity: message. FILE defaults to the data.txt\n"
-    "beside the installed program.\n"
-    "\n"
-    "  -q, --quiet    print only the count line\n"
-    "  -h, --help     show this help\n"
-    "      --version  show the version\n"
-    "\n"
-    "Exit status: 0 nothing worse than a note, 1 warnings or errors,\n"
-    "2 the file cannot be read or the command line is wrong.\n";
+constexpr const char* Help = "Checks a data.txt for Velmora Civs and reports each mistake as\n"
+                             "FILE:LINE:COLUMN: severity: message. FILE defaults to the data.txt\n"
+                             "beside the installed program.\n"
+                             "\n"
+                             "  -q, --quiet    print only the count line\n"
+                             "  -h, --help     show this help\n"
+                             "      --version  show the version\n"
+                             "\n"
+                             "Exit status: 0 nothing worse than a note, 1 warnings or errors,\n"
+                             "2 the file cannot be read or the command line is wrong.\n";
 
 int usageError(const std::string& what)
 {

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t HeaderLine = 1;
 constexpr std::size_t LastCivLine = HeaderLine + CivCount;
-constexpr int FlagsCommas = TechCount + 1; // the comma that ends a civilization's flags, counted from the start
-constexpr std::size_t QuoteLength = 32;    // characters of the file's text that a message shows
+constexpr int FlagsCommas = TechCount + 1;       // the comma that ends a civilization's flags, counted from the start
+constexpr std::size_t QuoteLength = 32;          // characters of the file's text that a message shows
 constexpr std::size_t EmptyAbilitiesListed = 10; // in one line, each at its place
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -202,8 +202,8 @@ public:
                     // abilities are not scanned for them.
                     while (shape.commas < FlagsCommas && p != eol) {
                         const char* const block = p + std::min<std::ptrdiff_t>(eol - p, 4096);
-                        shape.commas = int(std::min<std::ptrdiff_t>(shape.commas + std::count(p, block, ','),
-                                                                    FlagsCommas));
+                        shape.commas = int(
+                            std::min<std::ptrdiff_t>(shape.commas + std::count(p, block, ','), FlagsCommas));
                         p = block;
                     }
                 }
@@ -321,9 +321,11 @@ public:
             const LineSurvey::Shape& shape = survey.shape(number);
             const std::string civ = oneBased(number - HeaderLine - 1);
             if (shape.empty)
-                add(number, 1, Severity::Warning, "empty line, so civilization " + civ + " gets no name, flags or abilities");
+                add(number, 1, Severity::Warning,
+                    "empty line, so civilization " + civ + " gets no name, flags or abilities");
             else if (shape.commas == 0)
-                add(number, 1, Severity::Error, "no comma, so civilization " + civ + " gets no name, flags or abilities");
+                add(number, 1, Severity::Error,
+                    "no comma, so civilization " + civ + " gets no name, flags or abilities");
         }
         if (survey.mixedLine() != 0 && survey.mixedLine() < before) {
             add(survey.mixedLine(), 1, Severity::Note,
@@ -374,8 +376,9 @@ public:
             const std::string& name = table.CivNames[k];
             const std::string& stat = table.strStat[k];
             const std::string& skills = table.strSkills[k];
-            const Line line(number, commas >= FlagsCommas ? std::vector<std::string_view>{name, stat, skills}
-                                                          : std::vector<std::string_view>{name, {}});
+            const Line line(number,
+                            commas >= FlagsCommas ? std::vector<std::string_view>{name, stat, skills}
+                                                  : std::vector<std::string_view>{name, {}});
 
             if (name.empty()) {
                 add(line, 0, Severity::Warning, "empty civilization name");
@@ -403,10 +406,7 @@ public:
         }
     }
 
-    CheckResult unreadable(const std::string& message)
-    {
-        return {{Finding{0, 0, Severity::Error, message}}, true};
-    }
+    CheckResult unreadable(const std::string& message) { return {{Finding{0, 0, Severity::Error, message}}, true}; }
 
     void add(std::size_t line, std::size_t column, Severity severity, std::string message)
     {
@@ -496,7 +496,7 @@ private:
 };
 
 // Checks what load() gives; the survey takes the same pieces as it reads.
-template<typename Load>
+template <typename Load>
 CheckResult checked(LineSurvey& survey, Load load)
 {
     Checker checker;

@@ -18,7 +18,7 @@ struct Finding {
     std::size_t line = 0;   // from 1; 0 for the file as a whole
     std::size_t column = 0; // in characters, from 1; 0 with line 0
     Severity severity = Severity::Error;
-    std::string message;    // printable: texts from the file are quoted and escaped
+    std::string message; // printable: texts from the file are quoted and escaped
 
     bool operator==(const Finding&) const = default;
 };

@@ -30,11 +30,12 @@ public:
         Error,    // the file opened, but could not be loaded
     };
 
-    LoadStop(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}
+    LoadStop(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) { }
     // What the file holds at `line` stops loading.
     LoadStop(std::size_t line, const std::string& cause)
         : std::runtime_error("data.txt, line " + std::to_string(line) + ": " + cause), m_kind(Kind::Error),
-          m_line(line), m_cause(cause) {}
+          m_line(line), m_cause(cause)
+    { }
 
     Kind kind() const noexcept { return m_kind; }
     // The line whose content stops loading; 0 when the file itself fails.
@@ -52,7 +53,7 @@ namespace Module1 {
 // True when path names a file that can be opened for reading; a folder
 // cannot. Opening never waits, not even for the writer of a named pipe.
 bool FileExists(const std::string& path) noexcept;
-}
+} // namespace Module1
 
 // Takes the bytes of a file piece by piece, in order.
 class ByteSink {

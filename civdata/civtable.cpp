@@ -37,8 +37,8 @@ void drop(std::string& field)
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    explicit Descriptor(int fd) noexcept : m_fd(fd) { }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -59,7 +59,7 @@ private:
 Descriptor openForReading(const std::string& path) noexcept
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
+    struct stat info { };
     if (!file || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
         return Descriptor(-1);
     const int flags = ::fcntl(file.get(), F_GETFL);
@@ -211,7 +211,7 @@ CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const
     struct Reading final : ByteSink {
         TableReader& reader;
         const PieceSink& also;
-        Reading(TableReader& r, const PieceSink& a) : reader(r), also(a) {}
+        Reading(TableReader& r, const PieceSink& a) : reader(r), also(a) { }
         void feed(std::string_view piece) override
         {
             if (also)

@@ -37,7 +37,7 @@ private:
     bool m_skipLF = false;   // the last piece ended in CR; a leading LF belongs to it
     int m_tech = 0;          // header: the name being filled
     Field m_field = Field::Name;
-    int m_commas = 0;        // civilization line: commas after the name's comma
+    int m_commas = 0; // civilization line: commas after the name's comma
 };
 
 // Takes each piece of the file as it is read, before the loader parses it.

@@ -24,8 +24,7 @@ std::string skillsText(std::string_view skills)
                  + std::size_t(std::count(skills.begin(), skills.end(), ';')) * (Break.size() - 1));
     text += Lead;
     std::size_t from = 0;
-    for (std::size_t semicolon; (semicolon = skills.find(';', from)) != std::string_view::npos;
-         from = semicolon + 1) {
+    for (std::size_t semicolon; (semicolon = skills.find(';', from)) != std::string_view::npos; from = semicolon + 1) {
         text += skills.substr(from, semicolon - from);
         text += Break;
     }

@@ -37,7 +37,7 @@ struct Outcome {
     std::string stop;
 };
 
-template<typename Load>
+template <typename Load>
 Outcome outcomeOf(Load load)
 {
     try {

@@ -73,8 +73,7 @@ QList<QWidget*> Panel::readingOrder() const
     return order;
 }
 
-PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent)
-    : Panel(parent), m_picture(picture)
+PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent) : Panel(parent), m_picture(picture)
 {
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -118,7 +117,7 @@ bool blockedByModal(const QWidget* widget)
 
 class ButtonInterface : public QAccessibleWidget {
 public:
-    ButtonInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+    ButtonInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -189,13 +188,12 @@ private:
 
 class PanelInterface : public QAccessibleWidget {
 public:
-    explicit PanelInterface(Panel* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+    explicit PanelInterface(Panel* panel) : QAccessibleWidget(panel, QAccessible::Pane) { }
 
     // A picture panel that holds no controls is just its picture.
     QAccessible::Role role() const override
     {
-        return qobject_cast<PicturePanel*>(widget()) && order().isEmpty() ? QAccessible::Graphic
-                                                                           : QAccessible::Pane;
+        return qobject_cast<PicturePanel*>(widget()) && order().isEmpty() ? QAccessible::Graphic : QAccessible::Pane;
     }
 
     int childCount() const override { return int(order().size()); }
@@ -203,8 +201,7 @@ public:
     QAccessibleInterface* child(int index) const override
     {
         const QList<QWidget*> children = order();
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index])
-                                                     : nullptr;
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -218,7 +215,7 @@ private:
 
 class TextBoxInterface : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit TextBoxInterface(TextBox* box) : QAccessibleWidget(box, QAccessible::StaticText) {}
+    explicit TextBoxInterface(TextBox* box) : QAccessibleWidget(box, QAccessible::StaticText) { }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -243,14 +240,14 @@ public:
     int characterCount() const override { return int(content().size()); }
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
     int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
+    void setCursorPosition(int) override { }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
+    void scrollToSubstring(int, int) override { }
     QString attributes(int, int* start, int* end) const override
     {
         *start = 0;

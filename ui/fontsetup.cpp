@@ -23,7 +23,7 @@ namespace {
 // Where fontconfig looks for its configuration unless told otherwise.
 const fs::path ConfigDir = "/etc/fonts";
 
-bool s_own = false;  // the narrowed configuration is current
+bool s_own = false; // the narrowed configuration is current
 
 bool exists(const fs::path& path)
 {
@@ -99,7 +99,7 @@ std::string narrowedConfiguration()
     std::string includes;
     for (const std::string& name : names) {
         if (name.find_first_of("&<>\"") != std::string::npos)
-            return {};  // would need escaping; not worth it for so odd a name
+            return {}; // would need escaping; not worth it for so odd a name
         if (!mapsNamesOnly(std::atoi(name.c_str())))
             includes += "<include ignore_missing=\"yes\">" + (confD / name).string() + "</include>\n";
     }
@@ -138,9 +138,9 @@ bool useOwnConfiguration(std::initializer_list<Faces> needed)
                            [config](const char* family) { return installed(config, family); });
     };
     s_own = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue)
-            && FcConfigBuildFonts(config) && std::all_of(needed.begin(), needed.end(), anyInstalled)
-            && FcConfigSetCurrent(config);
-    FcConfigDestroy(config);  // the current configuration holds a reference of its own
+        && FcConfigBuildFonts(config) && std::all_of(needed.begin(), needed.end(), anyInstalled)
+        && FcConfigSetCurrent(config);
+    FcConfigDestroy(config); // the current configuration holds a reference of its own
     return s_own;
 }
 

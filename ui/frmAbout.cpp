@@ -45,11 +45,21 @@ const std::array<Label, 7> Labels{{
     {"Label2", &frmAbout::Label2, {0, 0, 4230, 435}, u"Velmora", Face::Title, look::AboutText, Centred},
     {"Label3", &frmAbout::Label3, {0, 375, 4230, 390}, u"Civilizations", Face::Title, look::AboutText, Centred},
     {"Label4", &frmAbout::Label4, {225, 960, 1350, 225}, u"Written by:", Face::Written, look::WrittenByText, Left},
-    {"Label5", &frmAbout::Label5, {465, 1215, 2955, 225}, u"Oren Valdaine (Ashcrow)", Face::Credit,
-     look::AboutText, Left},
+    {"Label5",
+     &frmAbout::Label5,
+     {465, 1215, 2955, 225},
+     u"Oren Valdaine (Ashcrow)",
+     Face::Credit,
+     look::AboutText,
+     Left},
     {"Label6", &frmAbout::Label6, {465, 1470, 1515, 225}, u"ov@example.org", Face::Credit, look::AboutText, Left},
-    {"Label7", &frmAbout::Label7, {465, 1740, 2955, 225}, u"https://example.org/velmora", Face::Credit,
-     look::AboutText, Left},
+    {"Label7",
+     &frmAbout::Label7,
+     {465, 1740, 2955, 225},
+     u"https://example.org/velmora",
+     Face::Credit,
+     look::AboutText,
+     Left},
     {"Label1", &frmAbout::Label1, {150, 2280, 885, 225}, u"Version 1.0", Face::Window, look::AboutText, Left},
 }};
 
@@ -57,10 +67,17 @@ QFont fontFor(Face face)
 {
     QFont font = look::windowFont();
     switch (face) {
-    case Face::Title: font = look::arialFont(18); break;
-    case Face::Written: font = look::sansFont(9.75, true); break;
-    case Face::Credit: font = look::sansFont(9.75, false); break;
-    case Face::Window: break;
+    case Face::Title:
+        font = look::arialFont(18);
+        break;
+    case Face::Written:
+        font = look::sansFont(9.75, true);
+        break;
+    case Face::Credit:
+        font = look::sansFont(9.75, false);
+        break;
+    case Face::Window:
+        break;
     }
     // One size for all labels of a face, at which each of them fits.
     QList<look::FixedText> texts;
@@ -75,7 +92,7 @@ QFont fontFor(Face face)
 
 class BoxInterface : public QAccessibleWidget {
 public:
-    explicit BoxInterface(QDialog* box) : QAccessibleWidget(box, QAccessible::Dialog) {}
+    explicit BoxInterface(QDialog* box) : QAccessibleWidget(box, QAccessible::Dialog) { }
 
     QAccessible::State state() const override
     {

@@ -39,5 +39,5 @@ private slots:
     void Command1_Click();
 
 private:
-    QPointer<QWidget> m_returnTo;  // the window that was active when the box showed
+    QPointer<QWidget> m_returnTo; // the window that was active when the box showed
 };

@@ -93,21 +93,20 @@ QString shownText(const civdata::CivTable& table)
 // ---- Tab indices ----------------------------------------------------------
 
 constexpr std::array<int, TechCount> TechTabIndex{
-    9,  10, 11, 12, 13, 14, 89,                  // Infantry
-    15, 16, 17, 18, 19, 20,                      // Archers
-    21, 87, 22, 23, 24, 88, 25, 86,              // Calvary
-    26, 27, 28, 29,                              // Siege Weapons
-    30, 31, 32, 33, 34, 35, 90,                  // Boats
-    36, 95, 37, 38, 39,                          // Buildings
-    40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,  // Technologies
-    51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 91,
-    92, 93, 61, 62, 63, 94,
+    9,  10, 11, 12, 13, 14, 89,                 // Infantry
+    15, 16, 17, 18, 19, 20,                     // Archers
+    21, 87, 22, 23, 24, 88, 25, 86,             // Calvary
+    26, 27, 28, 29,                             // Siege Weapons
+    30, 31, 32, 33, 34, 35, 90,                 // Boats
+    36, 95, 37, 38, 39,                         // Buildings
+    40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, // Technologies
+    51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 91, 92, 93, 61, 62, 63, 94,
 };
 constexpr std::array<int, CivCount> CivTabIndex{
     77, 76, 75, 80, 74, 73, 72, 71, 70, 69, 68, 67, 82, 83, 84, 85,
 };
-constexpr int BlankTab = 0, Frame2Tab = 1, Picture1Tab = 64, ClearTab = 65, MatchTab = 66,
-              AbilitiesHeadingTab = 78, SkillsTab = 79, Picture2Tab = 81, AboutTab = 96;
+constexpr int BlankTab = 0, Frame2Tab = 1, Picture1Tab = 64, ClearTab = 65, MatchTab = 66, AbilitiesHeadingTab = 78,
+              SkillsTab = 79, Picture2Tab = 81, AboutTab = 96;
 
 constexpr bool isHeadingSlot(int column, int slot)
 {
@@ -151,13 +150,11 @@ Button* makeButton(QWidget* parent, Twips place, const QString& caption)
 
 } // namespace
 
-frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
-    : QWidget(parent), m_programDir(programDir)
+frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent) : QWidget(parent), m_programDir(programDir)
 {
     setWindowTitle(u"Velmora Civs"_s);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(look::windowIcon());
     setFixedSize(toPixels(ClientArea).size());
     // Fixed in size: it can be minimized, but neither maximized nor shown full screen.
@@ -222,8 +219,8 @@ void frmMain::createPanels()
     const QFont headingFont = look::fitted(look::headingFont(), headings);
     for (int k = 0; k < int(Headings.size()); ++k) {
         const Heading& h = Headings[k];
-        Label1[k] = ui::makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption),
-                                  headingFont, look::HeadingText);
+        Label1[k] = ui::makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption), headingFont,
+                                  look::HeadingText);
     }
     Label1[AbilitiesHeading] = ui::makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
                                              look::AbilitiesHeadingText);
@@ -299,9 +296,29 @@ void frmMain::setStacking()
 {
     // Picture1, front to back; raising back to front leaves the first in front.
     const std::array<QWidget*, 23> picture1FrontToBack{
-        cmdAbout,  optCiv[15], optCiv[14], optCiv[13], optCiv[12], Picture2,   optBlank, optCiv[3],
-        optCiv[0], optCiv[1],  optCiv[2],  optCiv[4],  optCiv[5],  optCiv[6],  optCiv[7], optCiv[8],
-        optCiv[9], optCiv[10], optCiv[11], cmdMatch,   cmdClear,   lblSkills, Label1[AbilitiesHeading],
+        cmdAbout,
+        optCiv[15],
+        optCiv[14],
+        optCiv[13],
+        optCiv[12],
+        Picture2,
+        optBlank,
+        optCiv[3],
+        optCiv[0],
+        optCiv[1],
+        optCiv[2],
+        optCiv[4],
+        optCiv[5],
+        optCiv[6],
+        optCiv[7],
+        optCiv[8],
+        optCiv[9],
+        optCiv[10],
+        optCiv[11],
+        cmdMatch,
+        cmdClear,
+        lblSkills,
+        Label1[AbilitiesHeading],
     };
     for (auto w = picture1FrontToBack.rbegin(); w != picture1FrontToBack.rend(); ++w)
         (*w)->raise();
@@ -323,11 +340,9 @@ void frmMain::setTabOrder()
     // labels and panels, which take no focus, hold their places for screen
     // readers. Each heading reads just before the first box of its category.
     std::vector<std::pair<int, QWidget*>> chain{
-        {2 * BlankTab, optBlank},       {2 * Frame2Tab, Frame2},
-        {2 * Picture1Tab, Picture1},    {2 * ClearTab, cmdClear},
-        {2 * MatchTab, cmdMatch},       {2 * AbilitiesHeadingTab, Label1[AbilitiesHeading]},
-        {2 * SkillsTab, lblSkills},     {2 * Picture2Tab, Picture2},
-        {2 * AboutTab, cmdAbout},
+        {2 * BlankTab, optBlank},   {2 * Frame2Tab, Frame2},     {2 * Picture1Tab, Picture1},
+        {2 * ClearTab, cmdClear},   {2 * MatchTab, cmdMatch},    {2 * AbilitiesHeadingTab, Label1[AbilitiesHeading]},
+        {2 * SkillsTab, lblSkills}, {2 * Picture2Tab, Picture2}, {2 * AboutTab, cmdAbout},
     };
     for (int t = 0; t < TechCount; ++t)
         chain.emplace_back(2 * TechTabIndex[t], chkStat[t]);

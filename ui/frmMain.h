@@ -17,7 +17,7 @@ class CommandButton;
 class OptionButton;
 class Panel;
 class PicturePanel;
-}
+} // namespace ui
 class frmAbout;
 
 class frmMain : public QWidget {
@@ -51,8 +51,7 @@ private slots:
     void Form_Load();
     void optCiv_Click(short Index);
     void chkStat_Click(short Index);
-    void chkStat_MouseDown(short Index, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                           int X, int Y);
+    void chkStat_MouseDown(short Index, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void optBlank_Click();
     void cmdMatch_Click();
     void cmdClear_Click();
@@ -63,13 +62,13 @@ private:
     void createCivButtons();
     void createItemBoxes();
     void connectReactions();
-    void setTabOrder();  // and the order in which screen readers read
+    void setTabOrder(); // and the order in which screen readers read
     void setStacking();
 
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;
     QButtonGroup* m_civGroup = nullptr;
-    frmAbout* m_about = nullptr;  // made at the first About; this window owns it
+    frmAbout* m_about = nullptr; // made at the first About; this window owns it
     bool m_aboutShowing = false;
     bool m_aboutAgain = false;
     bool m_centred = false;

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QResource>
-#include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ namespace {
 // the colour of the focused box's caption.
 class Style : public QProxyStyle {
 public:
-    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
@@ -51,7 +51,7 @@ public:
             return;
         }
         if (!(option->state & State_KeyboardFocusChange))
-            return;  // as Fusion: only once the keyboard has been used
+            return; // as Fusion: only once the keyboard has been used
         painter->save();
         painter->setPen(QPen(option->palette.windowText().color(), 1, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
@@ -83,8 +83,12 @@ private:
             || painter->transform().type() > QTransform::TxTranslate || painter->opacity() != 1.0
             || !widget->rect().contains(option->rect))
             return false;
-        IndicatorLook look{element, option->state, option->rect.size(), painter->device()->devicePixelRatio(),
-                           background.color().rgba(), {}};
+        IndicatorLook look{element,
+                           option->state,
+                           option->rect.size(),
+                           painter->device()->devicePixelRatio(),
+                           background.color().rgba(),
+                           {}};
         for (int role = 0; role < QPalette::NColorRoles; ++role)
             look.colours[role] = option->palette.color(QPalette::ColorRole(role)).rgba();
 
@@ -189,9 +193,18 @@ QFont fitted(QFont font, const QList<FixedText>& texts)
     }
 }
 
-QFont windowFont() { return sansFont(8.25, false); }
-QFont civFont() { return sansFont(8.25, true); }
-QFont headingFont() { return sansFont(9.75, true); }
+QFont windowFont()
+{
+    return sansFont(8.25, false);
+}
+QFont civFont()
+{
+    return sansFont(8.25, true);
+}
+QFont headingFont()
+{
+    return sansFont(9.75, true);
+}
 
 namespace {
 
@@ -200,7 +213,7 @@ namespace {
 // out the top-left part that fits in `shown`, or the whole picture.
 QImage rawPicture(const QString& resource, QSize shown = {})
 {
-    const QByteArray file = QResource(resource).uncompressedData();  // stored uncompressed: no copy
+    const QByteArray file = QResource(resource).uncompressedData(); // stored uncompressed: no copy
     const std::string_view bytes(file.constData(), std::size_t(file.size()));
     constexpr std::string_view End = "\nENDHDR\n";
     const std::size_t headerEnd = bytes.find(End);
@@ -225,7 +238,8 @@ QImage rawPicture(const QString& resource, QSize shown = {})
     QImage image(size, depth == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     const std::size_t row = std::size_t(width) * std::size_t(depth);
     for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * row, std::size_t(size.width()) * std::size_t(depth));
+        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * row,
+                    std::size_t(size.width()) * std::size_t(depth));
     return image;
 }
 

@@ -62,9 +62,9 @@ inline constexpr std::array<const char*, 3> ArialFaces{"Arial", "Liberation Sans
 // Fusion everywhere, so the colours set by palette look the same on every desktop.
 void applyApplicationLook(QApplication& app);
 
-QFont windowFont();   // 8.25 pt regular
-QFont civFont();      // 8.25 pt bold
-QFont headingFont();  // 9.75 pt bold
+QFont windowFont();  // 8.25 pt regular
+QFont civFont();     // 8.25 pt bold
+QFont headingFont(); // 9.75 pt bold
 QFont sansFont(qreal points, bool bold);
 QFont arialFont(qreal points);
 
@@ -79,7 +79,7 @@ struct FixedText {
 QFont fitted(QFont font, const QList<FixedText>& texts);
 
 QIcon windowIcon();
-QPixmap texture(QSize shown);  // the part a panel of that size shows
+QPixmap texture(QSize shown); // the part a panel of that size shows
 QPixmap logo();
 
 } // namespace look

@@ -33,7 +33,7 @@ TitleBar* TitleBar::addTo(QWidget* window)
 
 TitleBar::TitleBar(QWidget* window, Qt::WindowFlags buttons) : QWidget(window), m_window(window), m_buttons(buttons)
 {
-    setMouseTracking(true);  // for the hovered button's look
+    setMouseTracking(true); // for the hovered button's look
     setAccessibleName(window->windowTitle());
     window->installEventFilter(this);
 }

@@ -34,11 +34,11 @@ private:
     QStyleOptionTitleBar option() const;
     QStyle::SubControl partAt(QPoint pos) const;
     void setHovered(QStyle::SubControl part);
-    void showWindowMenu(QPoint at);  // at, in the bar
+    void showWindowMenu(QPoint at); // at, in the bar
 
     QWidget* m_window;
     Qt::WindowFlags m_buttons;
-    QStyle::SubControl m_pressed = QStyle::SC_None;  // a button, until released
+    QStyle::SubControl m_pressed = QStyle::SC_None; // a button, until released
     QStyle::SubControl m_hovered = QStyle::SC_None;
 };
 

@@ -108,7 +108,7 @@ private:
     QWidget* m_window;
     Qt::WindowStates m_refused;
     bool m_wayland;
-    bool m_sizeGiven = false;  // by a refused state, not yet undone
+    bool m_sizeGiven = false; // by a refused state, not yet undone
 };
 
 #if VELMORA_HAVE_XCB
@@ -186,7 +186,7 @@ private:
         if (m_window->geometry().topLeft() == m_placed)
             centre();
         else
-            deleteLater();  // moved by someone else: it stays where they put it
+            deleteLater(); // moved by someone else: it stays where they put it
     }
 
     QWidget* m_window;
@@ -238,10 +238,16 @@ void markAsBox(QWidget* box)
     if (!connection)
         return;
     const auto window = xcb_window_t(box->winId());
-    const auto atoms = internAtoms(connection, std::array{
-        "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_MOTIF_WM_HINTS",
-        "_NET_WM_ICON", "_NET_WM_NAME", "UTF8_STRING",
-    });
+    const auto atoms = internAtoms(connection,
+                                   std::array{
+                                       "_NET_WM_STATE",
+                                       "_NET_WM_STATE_SKIP_TASKBAR",
+                                       "_NET_WM_STATE_SKIP_PAGER",
+                                       "_MOTIF_WM_HINTS",
+                                       "_NET_WM_ICON",
+                                       "_NET_WM_NAME",
+                                       "UTF8_STRING",
+                                   });
     if (!atoms)
         return;
     const auto [netWmState, skipTaskbar, skipPager, motifHints, netWmIcon, netWmName, utf8] = *atoms;
@@ -254,8 +260,8 @@ void markAsBox(QWidget* box)
     // it by. Qt's frameless hint leaves the functions to the window manager.
     enum : uint32_t { HintFunctions = 1u << 0, HintDecorations = 1u << 1 };
     const std::array<uint32_t, 5> hints{HintFunctions | HintDecorations, 0, 0, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32,
-                        uint32_t(hints.size()), hints.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32, uint32_t(hints.size()),
+                        hints.data());
 
     // No caption and no icon: Qt would fall back to the program's name and icon.
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8, 0, nullptr);

@@ -113,8 +113,9 @@ TEST_F(Command, NotesAloneExitZero)
     bytes.replace(0, 4, "L\xe9vy"); // "Levy" in Windows-1252
     const std::string file = write("data.txt", bytes);
     const Outcome r = check({file});
-    EXPECT_EQ(r.out, file + ":1:2: note: 'L\\xe9vy Spear' is not UTF-8, so it shows as Windows-1252\n" + file
-                         + ": 0 errors, 0 warnings, 1 note\n");
+    EXPECT_EQ(r.out,
+              file + ":1:2: note: 'L\\xe9vy Spear' is not UTF-8, so it shows as Windows-1252\n" + file
+                  + ": 0 errors, 0 warnings, 1 note\n");
     EXPECT_EQ(r.status, 0);
 }
 

@@ -56,9 +56,8 @@ constexpr bool AddressSanitizer = false;
 class Held {
 public:
     Held() = default;
-    Held(pid_t child, int fd) : m_child(child), m_fd(fd) {}
-    Held(Held&& other) noexcept
-        : m_child(std::exchange(other.m_child, -1)), m_fd(std::exchange(other.m_fd, -1)) {}
+    Held(pid_t child, int fd) : m_child(child), m_fd(fd) { }
+    Held(Held&& other) noexcept : m_child(std::exchange(other.m_child, -1)), m_fd(std::exchange(other.m_fd, -1)) { }
     ~Held()
     {
         if (m_fd >= 0)
@@ -302,7 +301,13 @@ std::vector<Case> hostileCases()
     const std::string invalidUtf8 = "\xC3\x28;\xE2\x82;\xF0\x28\x8C\xBC;\xED\xA0\x80;\xC0\xAF;\xFF\xFE";
 
     return {
-        {"data.txt is a directory", [](const fs::path& f) { fs::create_directory(f); return Held(); }, {}, {}},
+        {"data.txt is a directory",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             return Held();
+         },
+         {},
+         {}},
         {"data.txt is a dangling link", [](const fs::path& f) { return linkTo(f.parent_path() / "gone")(f); }, {}, {}},
         {"data.txt is empty", bytes(""), {}, EmptyFile},
         {"data.txt links to /dev/null", linkTo("/dev/null"), {}, EmptyFile},
@@ -313,28 +318,42 @@ std::vector<Case> hostileCases()
                  fail("mkfifo");
              return Held();
          },
-         {}, EmptyFile},
+         {},
+         EmptyFile},
         {"data.txt is a named pipe fed 3 MiB at once",
          namedPipeFedWith(dataFile(CivCount) + pattern("\r\n", 3 * MiB), 3 * MiB + 4096, {}),
-         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
-        {"data.txt is a named pipe fed slowly", namedPipeFedWith(dataFile(CivCount), 17, std::chrono::milliseconds(2)),
-         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
-        {"data.txt is a pipe", pipeFedWith(dataFile(CivCount) + pattern("\n", 2 * MiB)),
-         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
+         [](const CivTable& t) { expectNumbered(t, CivCount); },
+         {}},
+        {"data.txt is a named pipe fed slowly",
+         namedPipeFedWith(dataFile(CivCount), 17, std::chrono::milliseconds(2)),
+         [](const CivTable& t) { expectNumbered(t, CivCount); },
+         {}},
+        {"data.txt is a pipe",
+         pipeFedWith(dataFile(CivCount) + pattern("\n", 2 * MiB)),
+         [](const CivTable& t) { expectNumbered(t, CivCount); },
+         {}},
         // Reading a process's memory from address 0, never mapped, fails.
-        {"data.txt links to /proc/self/mem, whose read fails", linkTo("/proc/self/mem"), {},
+        {"data.txt links to /proc/self/mem, whose read fails",
+         linkTo("/proc/self/mem"),
+         {},
          "data.txt, line 1: the file could not be read: Input/output error."},
         {"data.txt links to /dev/zero, memory limited", linkTo("/dev/zero"), {}, TooLarge, MemoryLimit},
-        {"a sparse 4 GiB file, memory limited", [](const fs::path& f) { return sparse(f, FourGiB); }, {}, TooLarge,
+        {"a sparse 4 GiB file, memory limited",
+         [](const fs::path& f) { return sparse(f, FourGiB); },
+         {},
+         TooLarge,
          MemoryLimit},
         {"a 4 GiB name after the header, memory limited",
          [](const fs::path& f) {
              bytes(headerLine() + "\r\n")(f);
              return sparse(f, FourGiB);
          },
-         {}, "data.txt, line 2: too large to load; the memory ran out.", MemoryLimit},
+         {},
+         "data.txt, line 2: too large to load; the memory ran out.",
+         MemoryLimit},
         {"only line ends", bytes(pattern("\r\n", 40) + "\r\r\r\n\n\n\n\r"), expectAllEmpty, {}},
-        {"NUL bytes in every field", bytes("A\0B,\0,C\r\n"s + civLine("\0N\0"s, nulFlags, "s\0k;\0"s) + "\r\n"),
+        {"NUL bytes in every field",
+         bytes("A\0B,\0,C\r\n"s + civLine("\0N\0"s, nulFlags, "s\0k;\0"s) + "\r\n"),
          [nulFlags](const CivTable& t) {
              EXPECT_EQ(t.TechNames[0], "A\0B"s);
              EXPECT_EQ(t.TechNames[1], "\0"s);
@@ -344,7 +363,8 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(t.strSkills[0], "s\0k;\0"s);
          },
          {}},
-        {"nothing but NUL bytes", bytes(std::string(4096, '\0')),
+        {"nothing but NUL bytes",
+         bytes(std::string(4096, '\0')),
          [](const CivTable& t) {
              EXPECT_EQ(t.TechNames[0], std::string(4096, '\0'));
              EXPECT_EQ(t.TechNames[1], "");
@@ -361,7 +381,8 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(t.strSkills[0], highBytes() + ";" + invalidUtf8);
          },
          {}},
-        {"a 100 MiB line", writeLongLine,
+        {"a 100 MiB line",
+         writeLongLine,
          [](const CivTable& t) {
              EXPECT_TRUE(isPattern(t.CivNames[0], "Wyrm", LongName)) << t.CivNames[0].size() << " bytes";
              EXPECT_EQ(t.strStat[0], flagsText("01"));
@@ -369,9 +390,13 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(t.CivNames[1], "Civ1");
          },
          {}},
-        {"a million empty lines after 16 civilizations", [](const fs::path& f) { return writeManyEmptyLines(f, ""); },
-         [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
-        {"a comma after a million empty lines", [](const fs::path& f) { return writeManyEmptyLines(f, "late,1"); }, {},
+        {"a million empty lines after 16 civilizations",
+         [](const fs::path& f) { return writeManyEmptyLines(f, ""); },
+         [](const CivTable& t) { expectNumbered(t, CivCount); },
+         {}},
+        {"a comma after a million empty lines",
+         [](const fs::path& f) { return writeManyEmptyLines(f, "late,1"); },
+         {},
          "data.txt, line 1000018: more than 16 civilization lines (only 16 fit)."},
         {"CR line ends", bytes(dataFile(CivCount, "\r")), [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
         {"LF line ends", bytes(dataFile(CivCount, "\n")), [](const CivTable& t) { expectNumbered(t, CivCount); }, {}},
@@ -387,7 +412,8 @@ std::vector<Case> hostileCases()
              EXPECT_EQ(t.strSkills[0], "<br>;%L1;\t");
          },
          {}},
-        {"abilities of 10,000 semicolons", bytes(headerLine() + "\r\n" + civLine("Many", flags, std::string(10000, ';'))),
+        {"abilities of 10,000 semicolons",
+         bytes(headerLine() + "\r\n" + civLine("Many", flags, std::string(10000, ';'))),
          [](const CivTable& t) {
              EXPECT_EQ(t.strSkills[0], std::string(10000, ';'));
              const std::string text = SkillsText(t, 0);
@@ -436,7 +462,7 @@ std::string stopUnderLimit(const fs::path& dir, rlim_t limit)
     return message;
 }
 
-class Hostile : public ::testing::TestWithParam<Case> {};
+class Hostile : public ::testing::TestWithParam<Case> { };
 
 TEST_P(Hostile, FileHasItsDefinedOutcome)
 {
@@ -454,8 +480,8 @@ TEST_P(Hostile, FileHasItsDefinedOutcome)
         if (c.table)
             c.table(table);
         else
-            ADD_FAILURE() << "loaded, but should have stopped with \"" << (c.stop.empty() ? "data.txt not found." : c.stop)
-                          << "\"";
+            ADD_FAILURE() << "loaded, but should have stopped with \""
+                          << (c.stop.empty() ? "data.txt not found." : c.stop) << "\"";
     } catch (const LoadStop& stop) {
         if (c.table) {
             ADD_FAILURE() << "stopped: " << stop.what();

@@ -38,7 +38,7 @@ struct Outcome {
     }
 };
 
-template<typename Load>
+template <typename Load>
 Outcome outcomeOf(Load load)
 {
     try {
@@ -187,8 +187,7 @@ TEST(Loading, StopsNameTheLineAndTheCause)
         const char* what;
         std::string bytes, message;
     } cases[] = {
-        {"empty file", "",
-         "data.txt, line 1: the file is empty; its first line should hold the technology names."},
+        {"empty file", "", "data.txt, line 1: the file is empty; its first line should hold the technology names."},
         {"65 commas in the header", headerLine() + ",extra\r\n", tooManyNames},
         {"the 65th comma ends the header", headerLine() + ",", tooManyNames},
         {"80 commas in the header", std::string(80, ',') + "\r\n" + numberedCiv(0), tooManyNames},
@@ -263,13 +262,7 @@ static std::vector<std::string> splitContents()
     mixed += civLine("", "1,0", "") + "\r\n";
     mixed += civLine("Five", Flags, "") + "\r";
     return {
-        mixed,
-        mixed + "\r\n",
-        dataFile(CivCount, "\r\n"),
-        dataFile(17, "\r\n"),
-        headerLine() + ",z\r\n",
-        "\r\n",
-        "\r",
+        mixed, mixed + "\r\n", dataFile(CivCount, "\r\n"), dataFile(17, "\r\n"), headerLine() + ",z\r\n", "\r\n", "\r",
     };
 }
 

@@ -122,8 +122,8 @@ TEST(Rules, BoundedSkillsTextIsThePrefixOfTheWhole)
     std::string many;
     for (int n = 0; n < 300; ++n)
         many += n % 3 ? "Rides;" : ";;";
-    for (const std::string& skills : {std::string(), std::string("Alpha;Beta; Gamma"), std::string(";;;"),
-                                      std::string("a,b"), many}) {
+    for (const std::string& skills :
+         {std::string(), std::string("Alpha;Beta; Gamma"), std::string(";;;"), std::string("a,b"), many}) {
         SCOPED_TRACE(::testing::PrintToString(skills));
         CivTable table;
         table.strSkills[2] = skills;

@@ -48,13 +48,13 @@ inline Twips civPlace(int c)
 struct BottomPanel {
     std::array<Twips, TechCount> boxes{};
     std::array<Twips, 7> headings{};
-    std::vector<Twips> emptySlots;  // less the strips where neighbours overlap
+    std::vector<Twips> emptySlots; // less the strips where neighbours overlap
 };
 
 inline BottomPanel bottomPanel()
 {
     struct Category {
-        int heading;  // -1: the column goes on with the category before
+        int heading; // -1: the column goes on with the category before
         int boxes;
     };
     constexpr std::array<std::array<Category, 2>, 5> columns{{
@@ -106,7 +106,7 @@ inline constexpr Twips Label4{225, 960, 1350, 225}; // "Written by:"
 inline constexpr Twips Label5{465, 1215, 2955, 225};
 inline constexpr Twips Label6{465, 1470, 1515, 225};
 inline constexpr Twips Label7{465, 1740, 2955, 225};
-inline constexpr Twips Label1{150, 2280, 885, 225}; // the version
+inline constexpr Twips Label1{150, 2280, 885, 225};     // the version
 inline constexpr Twips Command1{2835, 2175, 1320, 375}; // OK
 } // namespace about
 

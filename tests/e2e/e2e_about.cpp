@@ -22,9 +22,9 @@ constexpr QPoint Parking{10, 10};
 
 // The box: where no control reaches.
 constexpr std::array<Twips, 3> Bare{{
-    {3480, 960, 765, 1140},  // right of the credits, above OK
-    {0, 960, 210, 1290},     // left of the credits
-    {0, 2565, 4245, 75},     // under OK and the version
+    {3480, 960, 765, 1140}, // right of the credits, above OK
+    {0, 960, 210, 1290},    // left of the credits
+    {0, 2565, 4245, 75},    // under OK and the version
 }};
 
 constexpr QRgb Background = 0xFF804040;
@@ -58,8 +58,11 @@ QString difference(const QImage& a, const QImage& b)
         }
     }
     return n == 0 ? QString()
-                  : u"%1 pixels changed within %2,%3 %4x%5"_s.arg(n).arg(changed.x()).arg(
-                        changed.y()).arg(changed.width()).arg(changed.height());
+                  : u"%1 pixels changed within %2,%3 %4x%5"_s.arg(n)
+                        .arg(changed.x())
+                        .arg(changed.y())
+                        .arg(changed.width())
+                        .arg(changed.height());
 }
 
 enum class Open { Click, AltA };
@@ -111,11 +114,16 @@ QRect AboutBox::open(Open how)
 bool AboutBox::dismiss(Dismiss how)
 {
     switch (how) {
-    case Dismiss::Escape: return m_session->key(m_box, u"Escape"_s);
-    case Dismiss::Enter: return m_session->key(m_box, u"Return"_s);
-    case Dismiss::Space: return m_session->key(m_box, u"space"_s);
-    case Dismiss::AltO: return m_session->key(m_box, u"alt+o"_s);
-    case Dismiss::ClickOk: return m_session->click(m_box, pixels(about::Command1).center());
+    case Dismiss::Escape:
+        return m_session->key(m_box, u"Escape"_s);
+    case Dismiss::Enter:
+        return m_session->key(m_box, u"Return"_s);
+    case Dismiss::Space:
+        return m_session->key(m_box, u"space"_s);
+    case Dismiss::AltO:
+        return m_session->key(m_box, u"alt+o"_s);
+    case Dismiss::ClickOk:
+        return m_session->click(m_box, pixels(about::Command1).center());
     }
     return false;
 }
@@ -272,8 +280,7 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
     // The same click reaches the window now.
     QVERIFY2(m_session->click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
     const QString unchanged = m_session->waitForLook(m_client, [&](const QImage& shot) {
-        return shot.copy(m_client) == before ? u"the click on a civilization changed nothing"_s
-                                             : QString();
+        return shot.copy(m_client) == before ? u"the click on a civilization changed nothing"_s : QString();
     });
     QVERIFY2(unchanged.isEmpty(), qPrintable(unchanged));
 }

@@ -31,8 +31,8 @@ QString techName(int t)
 
 struct Civ {
     const char* name;
-    const char* skills;  // no descenders, so each line is a band of ink of its own
-    QString flags;       // one character per item
+    const char* skills; // no descenders, so each line is a band of ink of its own
+    QString flags;      // one character per item
 };
 
 QString flagsExcept(const std::set<int>& lacking)
@@ -58,7 +58,8 @@ const std::array<Civ, 5> Civs{{
     {"Brevik", "Stone keeps;Salt trade", flagsExcept({3, 17, 30, 44, 60})},
     {"Caskel", "Horse lords;Ice forts;Kilns", flagsExcept({3, 9, 52})},
     // An "x" shows its box checked, yet never matches.
-    {"Dorwen", "River boats", [] {
+    {"Dorwen", "River boats",
+     [] {
          QString flags = flagsExcept({17});
          flags[9] = u'x';
          return flags;
@@ -148,7 +149,7 @@ Backgrounds matchFor(const std::set<int>& items)
 struct Look {
     std::optional<Boxes> boxes;
     std::optional<Backgrounds> backgrounds;
-    std::optional<int> abilityLines;  // 0: the abilities box is empty
+    std::optional<int> abilityLines; // 0: the abilities box is empty
 };
 
 } // namespace
@@ -190,8 +191,7 @@ bool MainWindowBehaviour::click(QRect place, int button)
 
 QString MainWindowBehaviour::awaitLook(const Look& look)
 {
-    return m_session->waitForLook(
-        m_client, [this, &look](const QImage& shot) { return wrongWith(shot, look); });
+    return m_session->waitForLook(m_client, [this, &look](const QImage& shot) { return wrongWith(shot, look); });
 }
 
 QString MainWindowBehaviour::wrongWith(const QImage& screen, const Look& look) const
@@ -230,8 +230,10 @@ QString MainWindowBehaviour::wrongWith(const QImage& screen, const Look& look) c
             for (int y = bare.top(); y <= bare.bottom(); ++y) {
                 for (int x = bare.left(); x <= bare.right(); ++x) {
                     if (shot.pixel(x, y) != want) {
-                        wrong << u"button %1 should be %2, is %3 at (%4,%5)"_s.arg(c).arg(
-                            e2e::hex(want), e2e::hex(shot.pixel(x, y))).arg(x).arg(y);
+                        wrong << u"button %1 should be %2, is %3 at (%4,%5)"_s.arg(c)
+                                     .arg(e2e::hex(want), e2e::hex(shot.pixel(x, y)))
+                                     .arg(x)
+                                     .arg(y);
                         y = bare.bottom();
                         break;
                     }

@@ -42,8 +42,12 @@ QString centredOn(QRect outer, QSize screen)
     const int dy = 2 * outer.y() + outer.height() - screen.height();
     return std::abs(dx) <= 1 && std::abs(dy) <= 1
         ? QString()
-        : u"%1x%2 at %3,%4 is not centred on the %5x%6 screen"_s.arg(outer.width()).arg(outer.height())
-              .arg(outer.x()).arg(outer.y()).arg(screen.width()).arg(screen.height());
+        : u"%1x%2 at %3,%4 is not centred on the %5x%6 screen"_s.arg(outer.width())
+              .arg(outer.height())
+              .arg(outer.x())
+              .arg(outer.y())
+              .arg(screen.width())
+              .arg(screen.height());
 }
 
 QString missing(const QStringList& have, const QStringList& wanted)
@@ -121,7 +125,7 @@ std::optional<WindowManager::Look> WindowManager::lookOfMainWindow()
     if (client.isEmpty() || !frame || !state)
         return std::nullopt;
     QStringList kept = *state;
-    kept.removeAll(u"_NET_WM_STATE_FOCUSED"_s);  // KWin's and Mutter's, and it comes and goes
+    kept.removeAll(u"_NET_WM_STATE_FOCUSED"_s); // KWin's and Mutter's, and it comes and goes
     return Look{client, *frame, kept};
 }
 
@@ -161,11 +165,12 @@ void WindowManager::mainWindowFrame()
     QVERIFY2(frame->top() > 0, "no title bar");
     const auto allowed = m_session->atoms(m_main, u"_NET_WM_ALLOWED_ACTIONS"_s);
     QVERIFY2(allowed, qPrintable(m_session->error()));
-    const QString absent = missing(*allowed, {u"_NET_WM_ACTION_MINIMIZE"_s, u"_NET_WM_ACTION_CLOSE"_s,
-                                              u"_NET_WM_ACTION_MOVE"_s});
+    const QString absent = missing(*allowed,
+                                   {u"_NET_WM_ACTION_MINIMIZE"_s, u"_NET_WM_ACTION_CLOSE"_s, u"_NET_WM_ACTION_MOVE"_s});
     QVERIFY2(absent.isEmpty(), qPrintable(u"not allowed: "_s + absent));
-    const QString offered = present(*allowed, {u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s,
-                                               u"_NET_WM_ACTION_MAXIMIZE_VERT"_s, u"_NET_WM_ACTION_RESIZE"_s});
+    const QString offered = present(*allowed,
+                                    {u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s, u"_NET_WM_ACTION_MAXIMIZE_VERT"_s,
+                                     u"_NET_WM_ACTION_RESIZE"_s});
     QVERIFY2(offered.isEmpty(), qPrintable(u"allowed: "_s + offered));
 }
 
@@ -215,8 +220,11 @@ void WindowManager::stateRequestsRefused()
                 break;
         }
         QVERIFY2(!deadline.hasExpired(),
-                 qPrintable(u"after %1: %2x%3 at %4,%5, state %6"_s.arg(request).arg(now->client.width())
-                                .arg(now->client.height()).arg(now->client.x()).arg(now->client.y())
+                 qPrintable(u"after %1: %2x%3 at %4,%5, state %6"_s.arg(request)
+                                .arg(now->client.width())
+                                .arg(now->client.height())
+                                .arg(now->client.x())
+                                .arg(now->client.y())
                                 .arg(now->state.join(u", "_s))));
         QTest::qWait(50);
     }
@@ -316,10 +324,20 @@ void WindowManager::okThenAboutInOneBurst()
     // One xdotool run: the About click follows OK's at once.
     const QPoint ok = pixels(about::Command1).center(), aboutButton = pixels(About).center();
     const QStringList burst{
-        u"mousemove"_s, u"--window"_s, QString::number(m_box), QString::number(ok.x()), QString::number(ok.y()),
-        u"click"_s, u"1"_s,
-        u"mousemove"_s, u"--window"_s, QString::number(m_main), QString::number(aboutButton.x()),
-        QString::number(aboutButton.y()), u"click"_s, u"1"_s,
+        u"mousemove"_s,
+        u"--window"_s,
+        QString::number(m_box),
+        QString::number(ok.x()),
+        QString::number(ok.y()),
+        u"click"_s,
+        u"1"_s,
+        u"mousemove"_s,
+        u"--window"_s,
+        QString::number(m_main),
+        QString::number(aboutButton.x()),
+        QString::number(aboutButton.y()),
+        u"click"_s,
+        u"1"_s,
     };
     const auto sent = m_session->run(u"xdotool"_s, burst);
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));

@@ -114,8 +114,11 @@ QString difference(const QImage& a, const QImage& b)
         }
     }
     return n == 0 ? QString()
-                  : u"%1 pixels differ within %2,%3 %4x%5"_s.arg(n).arg(changed.x()).arg(changed.y()).arg(
-                        changed.width()).arg(changed.height());
+                  : u"%1 pixels differ within %2,%3 %4x%5"_s.arg(n)
+                        .arg(changed.x())
+                        .arg(changed.y())
+                        .arg(changed.width())
+                        .arg(changed.height());
 }
 
 } // namespace

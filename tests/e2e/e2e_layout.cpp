@@ -26,15 +26,14 @@ constexpr std::array<Twips, 3> Commands{Clear, Match, About};
 QString techName(int t)
 {
     static const QStringList first{u"Hal"_s, u"Mor"_s, u"Tel"_s, u"Bri"_s, u"Kel"_s};
-    static const QStringList second{u"dun"_s, u"lith"_s, u"mar"_s, u"vel"_s, u"ok"_s,
-                                    u"rin"_s, u"tal"_s,  u"bel"_s, u"hul"_s, u"dor"_s,
-                                    u"fen"_s, u"lok"_s,  u"gar"_s};
+    static const QStringList second{u"dun"_s, u"lith"_s, u"mar"_s, u"vel"_s, u"ok"_s,  u"rin"_s, u"tal"_s,
+                                    u"bel"_s, u"hul"_s,  u"dor"_s, u"fen"_s, u"lok"_s, u"gar"_s};
     return first[t / second.size()] + second[t % second.size()];
 }
 
 const std::array<const char*, CivCount> CivNames{
-    "Orsk",   "Belmar", "Tiravel", "Kasmund", "Lothra", "Venhal", "Draskel", "Imbrel",
-    "Quorl",  "Sethun", "Yvarin",  "Holmek",  "Zandri", "Pellor", "Ruvak",   "Ulmbra",
+    "Orsk",  "Belmar", "Tiravel", "Kasmund", "Lothra", "Venhal", "Draskel", "Imbrel",
+    "Quorl", "Sethun", "Yvarin",  "Holmek",  "Zandri", "Pellor", "Ruvak",   "Ulmbra",
 };
 
 QByteArray fixtureData()
@@ -63,8 +62,7 @@ constexpr QRgb Black = 0xFF000000;
 
 int distance(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                      std::abs(qBlue(a) - qBlue(b))});
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 bool isTexture(QRgb c)
@@ -159,10 +157,10 @@ void MainWindowLayout::bottomPanelIsDarkGreen()
     // Where no control reaches: the margins, the gap after column 1 and
     // the slots left empty.
     std::vector<Twips> bare{
-        {0, 0, 120, 3795},       // left margin
-        {0, 0, 8835, 120},       // above the first slot
-        {0, 3735, 8835, 60},     // below the last slot
-        {1935, 0, 45, 3795},     // between columns 1 and 2
+        {0, 0, 120, 3795},   // left margin
+        {0, 0, 8835, 120},   // above the first slot
+        {0, 3735, 8835, 60}, // below the last slot
+        {1935, 0, 45, 3795}, // between columns 1 and 2
     };
     bare.insert(bare.end(), m_bottom.emptySlots.begin(), m_bottom.emptySlots.end());
     const QRect client = pixels(ClientArea);
@@ -280,15 +278,13 @@ void MainWindowLayout::commandButtons()
         QVERIFY2(std::abs(qRed(face) - qBlue(face)) < 16 && !isTexture(face),
                  qPrintable(u"face at %1 is %2"_s.arg(button.left()).arg(e2e::hex(face))));
         // And a dark caption on it.
-        const int ink = count(button.adjusted(6, 6, -6, -6),
-                              [](QRgb c) { return QColor(c).lightness() < 100; });
+        const int ink = count(button.adjusted(6, 6, -6, -6), [](QRgb c) { return QColor(c).lightness() < 100; });
         QVERIFY2(ink >= 10, qPrintable(u"caption at %1: %2 dark pixels"_s.arg(button.left()).arg(ink)));
     }
     // The texture shows in the gaps between the buttons.
     for (int n = 0; n + 1 < int(Commands.size()); ++n) {
         const int gapLeft = Commands[n].left + Commands[n].width;
-        const QRect gap = pixels({gapLeft, Commands[n].top, Commands[n + 1].left - gapLeft,
-                                  Commands[n].height});
+        const QRect gap = pixels({gapLeft, Commands[n].top, Commands[n + 1].left - gapLeft, Commands[n].height});
         QCOMPARE(count(gap, isTexture), gap.width() * gap.height());
     }
 }
@@ -312,10 +308,8 @@ void MainWindowLayout::controlsSitAtTheirPlaces()
             const QRgb on = pixel(edge);
             const QRgb beyond = pixel(edge + outward);
             QVERIFY2(!isTexture(on) && isTexture(beyond),
-                     qPrintable(u"%1 at (%2,%3): %4 on the edge, %5 beyond"_s.arg(name)
-                                    .arg(edge.x())
-                                    .arg(edge.y())
-                                    .arg(e2e::hex(on), e2e::hex(beyond))));
+                     qPrintable(u"%1 at (%2,%3): %4 on the edge, %5 beyond"_s.arg(name).arg(edge.x()).arg(edge.y()).arg(
+                         e2e::hex(on), e2e::hex(beyond))));
         }
     }
 

@@ -29,8 +29,10 @@ QByteArray kdeglobals()
 {
     const auto rgb = [](QRgb c) { return u"%1,%2,%3"_s.arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); };
     QString text;
-    for (const auto& [group, background] : {std::pair{u"Button"_s, DarkButton}, {u"View"_s, DarkView},
-                                             {u"Window"_s, DarkWindow}, {u"Selection"_s, 0xFF4682C8u}}) {
+    for (const auto& [group, background] : {std::pair{u"Button"_s, DarkButton},
+                                            {u"View"_s, DarkView},
+                                            {u"Window"_s, DarkWindow},
+                                            {u"Selection"_s, 0xFF4682C8u}}) {
         text += u"[Colors:%1]\nBackgroundNormal=%2\nForegroundNormal=%3\n\n"_s.arg(group, rgb(background),
                                                                                    rgb(DarkText));
     }
@@ -55,7 +57,7 @@ QByteArray fixtureData()
 }
 
 constexpr int Picked = 1;
-constexpr QPoint Parking{10, 10};  // the bare texture, where the pointer lights nothing up
+constexpr QPoint Parking{10, 10}; // the bare texture, where the pointer lights nothing up
 
 // Where a box or a circle draws its mark: the left end of its place, clear of
 // the neighbour in front.
@@ -123,8 +125,7 @@ QString Scheme::shoot(bool dark, QImage& client)
     const QRect skills = pixels(Skills).adjusted(3, 3, -3, -3).translated(place.topLeft());
     QString wrong = session.waitForLook(place, [&](const QImage& shot) {
         const QRgb paper = shot.pixel(skills.bottomRight());
-        return count(shot, skills, [paper](QRgb c) { return c != paper; }) > 20 ? QString()
-                                                                              : u"no abilities shown"_s;
+        return count(shot, skills, [paper](QRgb c) { return c != paper; }) > 20 ? QString() : u"no abilities shown"_s;
     });
     if (!wrong.isEmpty())
         return wrong;

@@ -79,8 +79,7 @@ bool canHideProc()
     const QString program = command.takeFirst();
     QProcess probe;
     probe.start(program, command << u"mount -t tmpfs none /proc && ! test -e /proc/self/exe"_s);
-    return probe.waitForFinished(e2e::Patience) && probe.exitStatus() == QProcess::NormalExit
-        && probe.exitCode() == 0;
+    return probe.waitForFinished(e2e::Patience) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
 // 25 folders of 200 characters below dir: a path past PATH_MAX, made one
@@ -92,8 +91,8 @@ QString installDeep(const QString& program, const QString& dir, std::vector<QByt
     int at = open(QFile::encodeName(dir).constData(), O_DIRECTORY | O_CLOEXEC);
     for (int n = 0; n < 25 && at >= 0; ++n) {
         const int next = mkdirat(at, step.constData(), 0700) == 0
-                             ? openat(at, step.constData(), O_DIRECTORY | O_CLOEXEC)
-                             : -1;
+            ? openat(at, step.constData(), O_DIRECTORY | O_CLOEXEC)
+            : -1;
         close(at);
         at = next;
         steps.push_back(step);
@@ -104,7 +103,8 @@ QString installDeep(const QString& program, const QString& dir, std::vector<QByt
     const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
     const QByteArray data = sampleData();
     bool ok = !bytes.isEmpty() && !data.isEmpty();
-    for (const auto& [name, content, mode] : {std::tuple{"velmora-civs", &bytes, 0700}, std::tuple{"data.txt", &data, 0600}}) {
+    for (const auto& [name, content, mode] :
+         {std::tuple{"velmora-civs", &bytes, 0700}, std::tuple{"data.txt", &data, 0600}}) {
         const int fd = openat(at, name, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
         ok = ok && fd >= 0 && write(fd, content->constData(), size_t(content->size())) == content->size();
         if (fd >= 0)
@@ -238,7 +238,7 @@ void Startup::runToStop(Start start, QImage& picture)
         QVERIFY(size_t(path.size()) < sizeof address.sun_path);
         qstrcpy(address.sun_path, path.constData());
         QVERIFY(fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
-        close(fd);  // the socket file stays
+        close(fd); // the socket file stays
         break;
     }
     case Start::EmptyFile:
@@ -318,9 +318,9 @@ void Startup::runToStop(Start start, QImage& picture)
             coloured += QColor(rgb).hsvSaturation() > 60 ? 1 : 0;
         }
     }
-    const QRgb face = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
-                                       [](auto a, auto b) { return a.second < b.second; })
-                          ->first;
+    const QRgb face = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
+                          return a.second < b.second;
+                      })->first;
     QVERIFY2(lightness(face) > 200, qPrintable(u"face "_s + e2e::hex(face)));
     QVERIFY2(ink >= 30, qPrintable(u"only %1 dark pixels in the text part"_s.arg(ink)));
     QVERIFY2(coloured == 0, qPrintable(u"%1 coloured pixels beside the text"_s.arg(coloured)));
@@ -389,10 +389,10 @@ void Startup::windows()
         keep = open(QFile::encodeName(dataPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(keep >= 0);
         QVERIFY2(install.writeFile(u"sample.txt"_s, data), qPrintable(install.error()));
-        const QString command =
-            u"exec 3> data.txt; echo ready; "_s
-            + (feed == Feed::NamedPipe ? u"exec cat sample.txt >&3"_s
-                                       : u"while IFS= read -r line; do printf '%s\\n' \"$line\" >&3; sleep 0.01; done < sample.txt"_s);
+        const QString command = u"exec 3> data.txt; echo ready; "_s
+            + (feed == Feed::NamedPipe
+                   ? u"exec cat sample.txt >&3"_s
+                   : u"while IFS= read -r line; do printf '%s\\n' \"$line\" >&3; sleep 0.01; done < sample.txt"_s);
         writer.setWorkingDirectory(install.dir());
         writer.start(u"/bin/sh"_s, {u"-c"_s, command});
         QVERIFY(writer.waitForReadyRead(e2e::Patience));

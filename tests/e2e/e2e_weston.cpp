@@ -91,8 +91,14 @@ QList<QRect> drawnOnBar(const QImage& shot, QRect bar, int plainColumn, int from
 
 // A line of the protocol log: "[12.345]  -> xdg_toplevel@20.unset_maximized()"
 // for a request, the same without the arrow for an event.
-QString ask(const QString& call) { return uR"(-> %1)"_s.arg(call); }
-QString told(const QString& call) { return uR"(\] %1)"_s.arg(call); }
+QString ask(const QString& call)
+{
+    return uR"(-> %1)"_s.arg(call);
+}
+QString told(const QString& call)
+{
+    return uR"(\] %1)"_s.arg(call);
+}
 
 // The last match that starts before the end given.
 QRegularExpressionMatch lastMatch(const QString& pattern, const QString& text, qsizetype before = -1)
@@ -155,15 +161,16 @@ private:
     std::unique_ptr<Session> m_session;
     Surface m_main;
     QRect m_client;
-    int m_bar = 0;  // the title bar's height
-    QPoint m_minimize, m_close;  // the bar's buttons, from the client area's corner
-    QString m_box;  // the box's xdg_toplevel
+    int m_bar = 0;              // the title bar's height
+    QPoint m_minimize, m_close; // the bar's buttons, from the client area's corner
+    QString m_box;              // the box's xdg_toplevel
     bool m_boxShown = false;
 };
 
 QString Weston::said()
 {
-    static const QRegularExpression protocol(uR"(^\[ *\d+\.\d+\] (?!.*\.error\().*\n?)"_s, QRegularExpression::MultilineOption);
+    static const QRegularExpression protocol(uR"(^\[ *\d+\.\d+\] (?!.*\.error\().*\n?)"_s,
+                                             QRegularExpression::MultilineOption);
     const QString text = log().remove(protocol);
     // A sanitizer's report from its start, where it names the cause.
     const qsizetype report = text.indexOf(u"ERROR: "_s);
@@ -206,7 +213,8 @@ std::optional<Weston::Surface> Weston::surfaceOf(const QString& toplevel)
     const auto role = lastMatch(uR"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@%1\))"_s.arg(toplevel), text);
     if (!role.hasMatch())
         return std::nullopt;
-    const auto shell = lastMatch(uR"(get_xdg_surface\(new id xdg_surface@%1, wl_surface@(\d+)\))"_s.arg(role.captured(1)),
+    const auto shell = lastMatch(uR"(get_xdg_surface\(new id xdg_surface@%1, wl_surface@(\d+)\))"_s.arg(
+                                     role.captured(1)),
                                  text, role.capturedStart());
     if (!shell.hasMatch())
         return std::nullopt;
@@ -245,12 +253,13 @@ QString Weston::openBox(QRect& box)
         return u"no box showed: "_s + said();
     if (parented.captured(2) != m_main.toplevel)
         return u"the box's parent is xdg_toplevel@%1, not the main window's @%2"_s.arg(parented.captured(2),
-                                                                                     m_main.toplevel);
+                                                                                       m_main.toplevel);
     m_box = parented.captured(1);
     m_boxShown = true;
     return look([&](const QImage& shot) {
         box = boxColourArea(shot);
-        return box.size() == BoxSize ? QString() : u"the box's colour covers %1x%2"_s.arg(box.width()).arg(box.height());
+        return box.size() == BoxSize ? QString()
+                                     : u"the box's colour covers %1x%2"_s.arg(box.width()).arg(box.height());
     });
 }
 
@@ -262,9 +271,8 @@ QString Weston::hideBox()
     if (!waitFor(ask(uR"(xdg_toplevel@%1\.destroy\(\))"_s.arg(m_box)), mark).hasMatch())
         return u"Esc did not hide the box"_s;
     m_boxShown = false;
-    return look([](const QImage& shot) {
-        return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s;
-    });
+    return look(
+        [](const QImage& shot) { return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s; });
 }
 
 void Weston::initTestCase()
@@ -297,8 +305,9 @@ void Weston::mainWindowFrame()
 {
     // The surface is the client area and the program's own title bar above
     // it: nothing drawn around them, so Qt draws no frame of its own.
-    const auto geometry =
-        lastMatch(uR"(xdg_surface@%1\.set_window_geometry\(0, 0, (\d+), (\d+)\))"_s.arg(m_main.xdgSurface), log());
+    const auto geometry = lastMatch(uR"(xdg_surface@%1\.set_window_geometry\(0, 0, (\d+), (\d+)\))"_s.arg(
+                                        m_main.xdgSurface),
+                                    log());
     QVERIFY2(geometry.hasMatch(), "the main window sets no window geometry");
     QCOMPARE(geometry.captured(1).toInt(), m_client.width());
     m_bar = geometry.captured(2).toInt() - m_client.height();
@@ -336,7 +345,8 @@ void Weston::titleBarMovesWindow()
     const QPoint from = m_client.topLeft() + QPoint(m_client.width() / 6, -m_bar / 2);
     const QPoint by(40, 30);
     const QString failed = drag(from, from + by, 1, {},
-                                ask(uR"(xdg_toplevel@%1\.move\([\s\S]*\] wl_pointer@\d+\.leave\()"_s.arg(m_main.toplevel)));
+                                ask(uR"(xdg_toplevel@%1\.move\([\s\S]*\] wl_pointer@\d+\.leave\()"_s.arg(
+                                    m_main.toplevel)));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QRect moved = m_client.translated(by);
     const QString wrong = look([&](const QImage& shot) {
@@ -412,8 +422,10 @@ void Weston::stateRequestsRefused()
     const QString changed = look([&](const QImage& shot) {
         const std::optional<QRect> now = box ? std::optional(boxColourArea(shot)) : findMainWindow(shot);
         return now == before ? QString()
-                             : u"%1x%2 at %3,%4"_s.arg(now ? now->width() : 0).arg(now ? now->height() : 0)
-                                   .arg(now ? now->x() : 0).arg(now ? now->y() : 0);
+                             : u"%1x%2 at %3,%4"_s.arg(now ? now->width() : 0)
+                                   .arg(now ? now->height() : 0)
+                                   .arg(now ? now->x() : 0)
+                                   .arg(now ? now->y() : 0);
     });
     QVERIFY2(m_session->isRunning(), qPrintable(u"the program ended: "_s + said()));
     QVERIFY2(changed.isEmpty(), qPrintable(changed));
@@ -434,7 +446,8 @@ void Weston::boxSurface()
     const auto surface = surfaceOf(m_box);
     QVERIFY(surface);
     const auto geometry = QRegularExpression(
-        uR"(xdg_surface@%1\.set_window_geometry\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(surface->xdgSurface))
+                              uR"(xdg_surface@%1\.set_window_geometry\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(
+                                  surface->xdgSurface))
                               .match(log(), mark);
     QVERIFY2(geometry.hasMatch(), "the box sets no window geometry");
     QCOMPARE(QRect(geometry.captured(1).toInt(), geometry.captured(2).toInt(), geometry.captured(3).toInt(),
@@ -444,8 +457,9 @@ void Weston::boxSurface()
     // earlier showing: its size is that of its latest making.
     QHash<QString, QSize> made;
     QList<QSize> shown;
-    const QRegularExpression step(uR"(create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),|wl_surface@%1\.attach\(wl_buffer@(\d+),)"_s
-                                      .arg(surface->surface));
+    const QRegularExpression step(
+        uR"(create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),|wl_surface@%1\.attach\(wl_buffer@(\d+),)"_s.arg(
+            surface->surface));
     for (auto it = step.globalMatch(log()); it.hasNext();) {
         const auto match = it.next();
         if (!match.hasCaptured(4))
@@ -492,11 +506,14 @@ void Weston::okThenAboutInOneBurst()
     const QRect about = pixels(About).translated(m_client.topLeft());
     if (about.intersects(box)) {
         constexpr int Gap = 8;
-        QList<QPoint> ways{{box.left() - Gap - about.right(), 0}, {box.right() + Gap - about.left(), 0},
-                           {0, box.top() - Gap - about.bottom()}, {0, box.bottom() + Gap - about.top()}};
+        QList<QPoint> ways{{box.left() - Gap - about.right(), 0},
+                           {box.right() + Gap - about.left(), 0},
+                           {0, box.top() - Gap - about.bottom()},
+                           {0, box.bottom() + Gap - about.top()}};
         const QRect whole = m_client.adjusted(0, -m_bar, 0, 0);
         ways.removeIf([&](QPoint way) { return !screen.contains(whole.translated(way)); });
-        std::sort(ways.begin(), ways.end(), [](QPoint a, QPoint b) { return a.manhattanLength() < b.manhattanLength(); });
+        std::sort(ways.begin(), ways.end(),
+                  [](QPoint a, QPoint b) { return a.manhattanLength() < b.manhattanLength(); });
         QVERIFY2(!ways.isEmpty(), "no room to take the main window clear of the box");
         QList<QPoint> grips{m_client.bottomLeft() + QPoint(10, -10), m_client.bottomRight() + QPoint(-10, -10),
                             m_client.topLeft() + QPoint(10, 10)};
@@ -508,9 +525,10 @@ void Weston::okThenAboutInOneBurst()
     }
     const qsizetype mark = log().size();
     const QPoint ok = box.topLeft() + pixels(Ok).center(), aboutButton = m_client.topLeft() + pixels(About).center();
-    const auto sent = m_session->run(u"xdotool"_s, {u"mousemove"_s, QString::number(ok.x()), QString::number(ok.y()),
-                                                    u"click"_s, u"1"_s, u"mousemove"_s, QString::number(aboutButton.x()),
-                                                    QString::number(aboutButton.y()), u"click"_s, u"1"_s});
+    const auto sent = m_session->run(u"xdotool"_s,
+                                     {u"mousemove"_s, QString::number(ok.x()), QString::number(ok.y()), u"click"_s,
+                                      u"1"_s, u"mousemove"_s, QString::number(aboutButton.x()),
+                                      QString::number(aboutButton.y()), u"click"_s, u"1"_s});
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     const auto again = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@%1\))"_s.arg(m_main.toplevel)),
                                mark);
@@ -533,12 +551,12 @@ void Weston::minimizeButton()
     // Minimized by its button, and back by weston's window switcher, as it was.
     QVERIFY(!m_minimize.isNull());
     const qsizetype mark = log().size();
-    QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_minimize), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_minimize),
+             qPrintable(m_session->error()));
     QVERIFY2(waitFor(ask(uR"(xdg_toplevel@%1\.set_minimized\(\))"_s.arg(m_main.toplevel)), mark).hasMatch(),
              "the window did not ask to be minimized");
-    QString wrong = look([](const QImage& shot) {
-        return findMainWindow(shot) ? u"the main window is still seen"_s : QString();
-    });
+    QString wrong = look(
+        [](const QImage& shot) { return findMainWindow(shot) ? u"the main window is still seen"_s : QString(); });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY2(m_session->type(u"super+Tab"_s), qPrintable(m_session->error()));
     wrong = look([&](const QImage& shot) {

@@ -64,8 +64,7 @@ std::optional<int> field(const QByteArray& text, const QString& pattern)
 
 std::optional<QSize> sizeField(const QByteArray& text, const QString& what)
 {
-    const auto match = QRegularExpression(what + uR"(: (\d+) by (\d+))"_s)
-                           .match(QString::fromLocal8Bit(text));
+    const auto match = QRegularExpression(what + uR"(: (\d+) by (\d+))"_s).match(QString::fromLocal8Bit(text));
     if (!match.hasMatch())
         return std::nullopt;
     return QSize(match.captured(1).toInt(), match.captured(2).toInt());
@@ -103,8 +102,7 @@ bool isUniform(const QImage& image)
 
 } // namespace
 
-QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window,
-                        QRect& client)
+QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window, QRect& client)
 {
     if (!install.isValid())
         return install.error();
@@ -164,8 +162,8 @@ Session::Session(QSize screen, Desktop desktop) : m_screen(screen), m_desktop(de
     // once it accepts clients; -br keeps unpainted areas a plain black.
     m_xvfb.setProgram(u"Xvfb"_s);
     m_xvfb.setArguments({u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
-                         u"%1x%2x24"_s.arg(screen.width()).arg(screen.height()), u"-dpi"_s,
-                         u"96"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-br"_s});
+                         u"%1x%2x24"_s.arg(screen.width()).arg(screen.height()), u"-dpi"_s, u"96"_s, u"-nolisten"_s,
+                         u"tcp"_s, u"-noreset"_s, u"-br"_s});
     m_xvfb.setStandardErrorFile(m_home.filePath(u"xvfb.log"_s));
     m_xvfb.setChildProcessModifier(dieWithParent);
     m_xvfb.start();
@@ -174,8 +172,7 @@ Session::Session(QSize screen, Desktop desktop) : m_screen(screen), m_desktop(de
     QByteArray number;
     while (!number.contains('\n')) {
         if (!m_xvfb.waitForReadyRead(int(deadline.remainingTime()))) {
-            fail(u"Xvfb did not come up: %1 %2"_s.arg(m_xvfb.errorString(),
-                                                       readLog(m_home.filePath(u"xvfb.log"_s))));
+            fail(u"Xvfb did not come up: %1 %2"_s.arg(m_xvfb.errorString(), readLog(m_home.filePath(u"xvfb.log"_s))));
             return;
         }
         number += m_xvfb.readAllStandardOutput();
@@ -308,9 +305,9 @@ bool Session::startWeston()
         return fail(u"cannot write weston.ini: "_s + config.errorString());
     config.close();
     QProcess* weston = startDesktop(u"weston"_s,
-                                    {u"--backend=x11-backend.so"_s, u"--use-pixman"_s,
-                                     u"--socket="_s + WestonSocket, u"--width=%1"_s.arg(m_screen.width()),
-                                     u"--height=%1"_s.arg(m_screen.height()), u"--config="_s + config.fileName()},
+                                    {u"--backend=x11-backend.so"_s, u"--use-pixman"_s, u"--socket="_s + WestonSocket,
+                                     u"--width=%1"_s.arg(m_screen.width()), u"--height=%1"_s.arg(m_screen.height()),
+                                     u"--config="_s + config.fileName()},
                                     desktopEnvironment(), u"weston.log"_s);
     if (!weston)
         return false;
@@ -345,10 +342,9 @@ bool Session::enterWeston()
     const xcb_window_t cover = xcb_generate_id(m_xcb);
     const quint32 overrideRedirect = 1;
     xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, cover, root, qint16(at.x()), qint16(at.y()), 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                      &overrideRedirect);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
     xcb_map_window(m_xcb, cover);
-    readEvents();  // a round trip: the pointer has left weston's window
+    readEvents(); // a round trip: the pointer has left weston's window
     xcb_destroy_window(m_xcb, cover);
     readEvents();
     return true;
@@ -619,8 +615,8 @@ bool Session::waitForViewable(WindowId window, bool viewable, int ms)
         // which may vanish under it while the window unmaps.
         if (!m_xcb)
             return fail(u"no X server"_s);
-        const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            m_xcb, xcb_get_window_attributes(m_xcb, window), nullptr));
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, window), nullptr));
         if (!attributes)
             return fail(u"window %1 is gone"_s.arg(window));
         if ((attributes->map_state == XCB_MAP_STATE_VIEWABLE) == viewable)
@@ -694,14 +690,13 @@ QStringList Session::moveArgs(WindowId window, QPoint to)
         if (pointer && pointer->same_screen && QPoint(pointer->win_x, pointer->win_y) == to)
             return {};
     }
-    return {u"mousemove"_s, u"--sync"_s, u"--window"_s, QString::number(window),
-            QString::number(to.x()), QString::number(to.y())};
+    return {u"mousemove"_s,         u"--sync"_s, u"--window"_s, QString::number(window), QString::number(to.x()),
+            QString::number(to.y())};
 }
 
 bool Session::click(WindowId window, QPoint at, int button)
 {
-    return tool(u"xdotool"_s, moveArgs(window, at) + QStringList{u"click"_s, QString::number(button)})
-        .has_value();
+    return tool(u"xdotool"_s, moveArgs(window, at) + QStringList{u"click"_s, QString::number(button)}).has_value();
 }
 
 bool Session::moveMouse(WindowId window, QPoint to)
@@ -712,8 +707,7 @@ bool Session::moveMouse(WindowId window, QPoint to)
 
 bool Session::key(WindowId window, const QString& keys)
 {
-    QStringList args{u"windowfocus"_s, u"--sync"_s, QString::number(window), u"key"_s,
-                     u"--clearmodifiers"_s};
+    QStringList args{u"windowfocus"_s, u"--sync"_s, QString::number(window), u"key"_s, u"--clearmodifiers"_s};
     args += keys.split(u' ', Qt::SkipEmptyParts);
     return tool(u"xdotool"_s, args).has_value();
 }
@@ -740,8 +734,7 @@ bool Session::close(WindowId window)
     const auto cookie = xcb_send_event_checked(m_xcb, false, window, XCB_EVENT_MASK_NO_EVENT,
                                                reinterpret_cast<const char*>(&event));
     if (XcbReply<xcb_generic_error_t> error{xcb_request_check(m_xcb, cookie)})
-        return fail(u"cannot send WM_DELETE_WINDOW to window %1: X error %2"_s.arg(window).arg(
-            error->error_code));
+        return fail(u"cannot send WM_DELETE_WINDOW to window %1: X error %2"_s.arg(window).arg(error->error_code));
     return true;
 }
 
@@ -759,13 +752,13 @@ bool Session::syncWithWindowManager()
         xcb_destroy_window(m_xcb, m_syncWindow);
     m_syncWindow = xcb_generate_id(m_xcb);
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, m_syncWindow, root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, m_syncWindow, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     readEvents();
     const int answers = m_syncAnswers;
     const auto atom = [this](const char* name) {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_xcb, xcb_intern_atom(m_xcb, false, quint16(qstrlen(name)), name), nullptr));
+        XcbReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(m_xcb, xcb_intern_atom(m_xcb, false, quint16(qstrlen(name)), name), nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     };
     xcb_client_message_event_t event{};

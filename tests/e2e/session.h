@@ -5,8 +5,8 @@
 // reason in error(), so a test reads QVERIFY2(x, qPrintable(s.error())).
 #pragma once
 
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMargins>
 #include <QProcess>
@@ -194,8 +194,7 @@ private:
 
 // Puts data.txt beside the installed program, starts it in the session and
 // waits for its main window; what went wrong, or an empty text.
-QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window,
-                        QRect& client);
+QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window, QRect& client);
 
 // "#RRGGBB", for failure messages.
 QString hex(QRgb rgb);

@@ -27,8 +27,7 @@ std::string sampleData()
 DataDir::DataDir(const std::string& bytes)
 {
     QFile file(m_dir.filePath(QStringLiteral("data.txt")));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
         qFatal("cannot write the fixture data.txt");
 }
 

@@ -42,7 +42,7 @@ public:
     QStringList take();
 
 private:
-    QObject m_context;  // ends the connection with the log
+    QObject m_context; // ends the connection with the log
     QStringList m_entries;
 };
 

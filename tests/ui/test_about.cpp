@@ -65,7 +65,7 @@ State stateOf(const frmMain& w)
 }
 
 struct Showing {
-    QPointer<frmAbout> box;  // the box that was shown, if any
+    QPointer<frmAbout> box; // the box that was shown, if any
     bool hiddenByAct = false;
 };
 
@@ -174,12 +174,16 @@ void TestAbout::looks_data()
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("centred");
     const QColor white(0xFFFFFF);
-    QTest::newRow("Label2") << "Label2" << "Velmora" << white << 18.0 << false << true;
-    QTest::newRow("Label3") << "Label3" << "Civilizations" << white << 18.0 << false << true;
-    QTest::newRow("Label4") << "Label4" << "Written by:" << QColor(0x008080) << 9.75 << true << false;
+    QTest::newRow("Label2") << "Label2"
+                            << "Velmora" << white << 18.0 << false << true;
+    QTest::newRow("Label3") << "Label3"
+                            << "Civilizations" << white << 18.0 << false << true;
+    QTest::newRow("Label4") << "Label4"
+                            << "Written by:" << QColor(0x008080) << 9.75 << true << false;
     QTest::newRow("Label5") << "Label5" << QString() << white << 9.75 << false << false;
     QTest::newRow("Label7") << "Label7" << QString() << white << 9.75 << false << false;
-    QTest::newRow("Label1") << "Label1" << "Version 1.0" << white << 8.25 << false << false;
+    QTest::newRow("Label1") << "Label1"
+                            << "Version 1.0" << white << 8.25 << false << false;
 }
 
 void TestAbout::looks()
@@ -203,9 +207,8 @@ void TestAbout::looks()
     const QFontInfo info(label->font());
     QCOMPARE(label->font().pointSizeF(), points);
     QCOMPARE(info.bold(), bold);
-    const QStringList faces = points == 18.0
-        ? QStringList{"Arial", "Liberation Sans", "DejaVu Sans"}
-        : QStringList{"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"};
+    const QStringList faces = points == 18.0 ? QStringList{"Arial", "Liberation Sans", "DejaVu Sans"}
+                                             : QStringList{"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"};
     QVERIFY2(faces.contains(info.family()), qPrintable(info.family()));
 }
 
@@ -311,12 +314,24 @@ void TestAbout::modal()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     clickThroughWindow(w.chkStat[0]);
     keyThroughWindow(&w, Qt::Key_M, Qt::AltModifier);
-    QCOMPARE(log.take(), (QStringList{"chkStat_MouseDown(0)", "chkStat_Click(0)", "optBlank_Click",
-                                      "cmdMatch_Click"}));
+    QCOMPARE(log.take(), (QStringList{"chkStat_MouseDown(0)", "chkStat_Click(0)", "optBlank_Click", "cmdMatch_Click"}));
 }
 
-enum class Act { Return, Enter, Escape, ClickOk, SpaceOnOk, AltO, ClickTitle, Tab, PlainO, CloseRequest,
-                 Minimize, Maximize, FullScreen };
+enum class Act {
+    Return,
+    Enter,
+    Escape,
+    ClickOk,
+    SpaceOnOk,
+    AltO,
+    ClickTitle,
+    Tab,
+    PlainO,
+    CloseRequest,
+    Minimize,
+    Maximize,
+    FullScreen
+};
 
 void TestAbout::keysAndClicks_data()
 {
@@ -356,19 +371,45 @@ void TestAbout::keysAndClicks()
         QSignalSpy clicked(box.Command1, &QAbstractButton::clicked);
         before = box.winId();
         switch (act) {
-        case Act::Return: keyThroughWindow(&box, Qt::Key_Return); break;
-        case Act::Enter: keyThroughWindow(&box, Qt::Key_Enter); break;
-        case Act::Escape: keyThroughWindow(&box, Qt::Key_Escape); break;
-        case Act::ClickOk: clickThroughWindow(box.Command1, box.Command1->rect().center()); break;
-        case Act::SpaceOnOk: keyThroughWindow(&box, Qt::Key_Space); break;
-        case Act::AltO: keyThroughWindow(&box, Qt::Key_O, Qt::AltModifier); break;
-        case Act::ClickTitle: clickThroughWindow(box.Label2, box.Label2->rect().center()); break;
-        case Act::Tab: keyThroughWindow(&box, Qt::Key_Tab); break;
-        case Act::PlainO: keyThroughWindow(&box, Qt::Key_O); break;
-        case Act::CloseRequest: box.windowHandle()->close(); break;
-        case Act::Minimize: setState(box, Qt::WindowMinimized); break;
-        case Act::Maximize: setState(box, Qt::WindowMaximized); break;
-        case Act::FullScreen: setState(box, Qt::WindowFullScreen); break;
+        case Act::Return:
+            keyThroughWindow(&box, Qt::Key_Return);
+            break;
+        case Act::Enter:
+            keyThroughWindow(&box, Qt::Key_Enter);
+            break;
+        case Act::Escape:
+            keyThroughWindow(&box, Qt::Key_Escape);
+            break;
+        case Act::ClickOk:
+            clickThroughWindow(box.Command1, box.Command1->rect().center());
+            break;
+        case Act::SpaceOnOk:
+            keyThroughWindow(&box, Qt::Key_Space);
+            break;
+        case Act::AltO:
+            keyThroughWindow(&box, Qt::Key_O, Qt::AltModifier);
+            break;
+        case Act::ClickTitle:
+            clickThroughWindow(box.Label2, box.Label2->rect().center());
+            break;
+        case Act::Tab:
+            keyThroughWindow(&box, Qt::Key_Tab);
+            break;
+        case Act::PlainO:
+            keyThroughWindow(&box, Qt::Key_O);
+            break;
+        case Act::CloseRequest:
+            box.windowHandle()->close();
+            break;
+        case Act::Minimize:
+            setState(box, Qt::WindowMinimized);
+            break;
+        case Act::Maximize:
+            setState(box, Qt::WindowMaximized);
+            break;
+        case Act::FullScreen:
+            setState(box, Qt::WindowFullScreen);
+            break;
         }
         okClicks = int(clicked.count());
         focus = QApplication::focusWidget();
@@ -466,8 +507,7 @@ void TestAbout::closingMainWindowEndsRun()
     QVERIFY(QApplication::quitOnLastWindowClosed());
     bool shownAndHidden = false;
     QTimer::singleShot(0, &w, [&] {
-        shownAndHidden = showAbout(w, [](frmAbout& box) { keyThroughWindow(&box, Qt::Key_Return); })
-                             .hiddenByAct;
+        shownAndHidden = showAbout(w, [](frmAbout& box) { keyThroughWindow(&box, Qt::Key_Return); }).hiddenByAct;
         w.close();
     });
     // Only a guard against hanging, should the run never end.

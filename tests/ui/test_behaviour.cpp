@@ -25,11 +25,15 @@ std::string behaviourData()
             s += has(t) ? "1," : "0,";
         s += skills + "\r\n";
     };
-    line("None", [](int) { return false; }, "Plain");
-    line("All", [](int) { return true; }, "Strong;Fast");
-    line("First", [](int t) { return t == 0; }, "One");
+    line(
+        "None", [](int) { return false; }, "Plain");
+    line(
+        "All", [](int) { return true; }, "Strong;Fast");
+    line(
+        "First", [](int t) { return t == 0; }, "One");
     for (int c = 3; c <= 12; ++c)
-        line("C" + std::to_string(c), [c](int t) { return (t + c) % 5 != 0; }, "S" + std::to_string(c));
+        line(
+            "C" + std::to_string(c), [c](int t) { return (t + c) % 5 != 0; }, "S" + std::to_string(c));
     return s;
 }
 
@@ -41,7 +45,7 @@ bool has(int civ, int t)
         return t == 0;
     if (civ >= 3 && civ <= 12)
         return (t + civ) % 5 != 0;
-    return true;  // civ 1, and civs without a line show everything
+    return true; // civ 1, and civs without a line show everything
 }
 
 void clickBox(frmMain& w, int t, Qt::MouseButton button = Qt::LeftButton)
@@ -151,9 +155,9 @@ void TestBehaviour::pickChain()
     // From all unchecked: the first box that changes hands the selection to
     // optBlank; the nested re-selection shows the civ's abilities.
     pick(w(), 3);
-    QCOMPARE(m_log->take(), QStringList{"optCiv_Click(3)"}
-                                + boxReactions([](int t) { return has(3, t); })
-                                + QStringList{"optCiv_Click(3)"});
+    QCOMPARE(m_log->take(),
+             QStringList{"optCiv_Click(3)"} + boxReactions([](int t) { return has(3, t); })
+                 + QStringList{"optCiv_Click(3)"});
 
     QVERIFY(w().optCiv[3]->isChecked());
     QVERIFY(!w().optBlank->isChecked());
@@ -164,9 +168,9 @@ void TestBehaviour::pickChain()
 
     // A second civ replaces the first's states, only changed boxes react.
     pick(w(), 1);
-    QCOMPARE(m_log->take(), QStringList{"optCiv_Click(1)"}
-                                + boxReactions([](int t) { return !has(3, t); })
-                                + QStringList{"optCiv_Click(1)"});
+    QCOMPARE(m_log->take(),
+             QStringList{"optCiv_Click(1)"} + boxReactions([](int t) { return !has(3, t); })
+                 + QStringList{"optCiv_Click(1)"});
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, true));
     QCOMPARE(w().lblSkills->text(), QStringLiteral("= Strong\n= Fast"));
 }
@@ -210,8 +214,7 @@ void TestBehaviour::handTickWhileSelected()
     m_log->take();
 
     clickBox(w(), 10);
-    QCOMPARE(m_log->take(),
-             QStringList({"chkStat_MouseDown(10)", "chkStat_Click(10)", "optBlank_Click"}));
+    QCOMPARE(m_log->take(), QStringList({"chkStat_MouseDown(10)", "chkStat_Click(10)", "optBlank_Click"}));
     QVERIFY(w().optBlank->isChecked());
     QVERIFY(!w().optCiv[4]->isChecked());
     QVERIFY(w().lblSkills->text().isEmpty());
@@ -285,7 +288,7 @@ void TestBehaviour::focusMarkKeepsCaptionColour()
     QVERIFY(box->isChecked());
 
     const QImage shot = box->grab().toImage();
-    const QRect caption(16, 0, box->width() - 16, box->height() - 1);  // the bottom row lies under box 1
+    const QRect caption(16, 0, box->width() - 16, box->height() - 1); // the bottom row lies under box 1
     int ink = 0;
     for (int y = caption.top(); y <= caption.bottom(); ++y) {
         for (int x = caption.left(); x <= caption.right(); ++x) {
@@ -342,8 +345,7 @@ void TestBehaviour::clearWithChecked()
     m_log->take();
 
     QTest::mouseClick(w().cmdClear, Qt::LeftButton);
-    QCOMPARE(m_log->take(),
-             QStringList{"cmdClear_Click"} + boxReactions([](int t) { return has(7, t); }));
+    QCOMPARE(m_log->take(), QStringList{"cmdClear_Click"} + boxReactions([](int t) { return has(7, t); }));
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, false));
     verifyBoxColours(w());
     QVERIFY(w().optBlank->isChecked());
@@ -382,7 +384,7 @@ void TestBehaviour::accessKeys()
 
 void TestBehaviour::noDefaultOrCancelButton()
 {
-    QTest::mouseClick(w().cmdMatch, Qt::LeftButton);  // highlights all
+    QTest::mouseClick(w().cmdMatch, Qt::LeftButton); // highlights all
     for (QWidget* focus : {(QWidget*)w().chkStat[3], (QWidget*)w().optCiv[2]}) {
         focus->setFocus();
         m_log->take();

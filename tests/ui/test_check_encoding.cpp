@@ -31,7 +31,9 @@ void TestCheckEncoding::noteExactlyWhereTheWindowShowsWindows1252_data()
         {"noncharacter U+FFFF", "\xef\xbf\xbf"},
         {"noncharacter U+FDD0", "\xef\xb7\x90"},
         {"C1 control", "\xc2\x80"},
-        {"byte order mark", "\xef\xbb\xbf" "A"},
+        {"byte order mark",
+         "\xef\xbb\xbf"
+         "A"},
         {"overlong two bytes", "\xc0\x80"},
         {"overlong C1", "\xc1\xbf"},
         {"overlong three bytes", "\xe0\x80\x80"},

@@ -67,8 +67,8 @@ FileSet fontFiles(FcConfig* config)
 // family gets, as Qt asks for it.
 QString match(FcConfig* config, const char* family, double pixels, int weight)
 {
-    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_PIXEL_SIZE, FcTypeDouble,
-                                        pixels, FC_WEIGHT, FcTypeInteger, weight, nullptr);
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_PIXEL_SIZE, FcTypeDouble, pixels,
+                                        FC_WEIGHT, FcTypeInteger, weight, nullptr);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
@@ -134,8 +134,8 @@ void TestFontSetup::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     qputenv("HOME", QFile::encodeName(m_home->path()));
-    for (const char* variable :
-         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "FONTCONFIG_FILE",
+                                 "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
         qunsetenv(variable);
     if (QFile::exists(u"/etc/fonts/local.conf"_s))
         QSKIP("this machine has a site configuration, so the program always loads the whole one");
@@ -194,8 +194,8 @@ void TestFontSetup::choice()
     }
 
     const bool chosen = setting == Setting::MissingFaces
-                            ? fontsetup::useOwnConfiguration({look::SansFaces, Nowhere})
-                            : fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
+        ? fontsetup::useOwnConfiguration({look::SansFaces, Nowhere})
+        : fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
     QCOMPARE(chosen, own);
     if (chosen) {
         // Fewer files than the system's, all of them among the system's.
@@ -250,7 +250,8 @@ void TestFontSetup::textOutsideTheFaces()
     const FileSet systemFiles = configFiles(systemConfiguration().get());
 
     // Line breaks and text the faces have keep the narrowed configuration.
-    fontsetup::coverText(u"Aldreni, Esquelle\nVale Warden\r\n\u00C6thel\u2028"_s, {look::windowFont(), look::civFont()});
+    fontsetup::coverText(u"Aldreni, Esquelle\nVale Warden\r\n\u00C6thel\u2028"_s,
+                         {look::windowFont(), look::civFont()});
     QCOMPARE(FcConfigGetCurrent(), own);
 
     // A script they lack needs the whole one, for its fallback faces.
@@ -259,7 +260,7 @@ void TestFontSetup::textOutsideTheFaces()
     QCOMPARE(configFiles(FcConfigGetCurrent()), systemFiles);
 
     FcConfig* system = FcConfigGetCurrent();
-    fontsetup::useSystemConfiguration();  // once is enough
+    fontsetup::useSystemConfiguration(); // once is enough
     QCOMPARE(FcConfigGetCurrent(), system);
 }
 

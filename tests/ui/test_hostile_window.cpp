@@ -91,8 +91,7 @@ void TestHostileWindow::shownAsWritten_data()
     QTest::newRow("ampersand") << QByteArray("Fish & Chips") << u"Fish & Chips"_s;
     QTest::newRow("Windows-1252") << QByteArray("\x80\x99\x9F\xE9\xFF") << u"\u20AC\u2122\u0178\u00E9\u00FF"_s;
     QTest::newRow("valid UTF-8") << QByteArray("\xC3\x86r\xC3\xB8") << u"\u00C6r\u00F8"_s;
-    QTest::newRow("invalid UTF-8, whole text as Windows-1252")
-        << QByteArray("\xC3\xA9\xE9") << u"\u00C3\u00A9\u00E9"_s;
+    QTest::newRow("invalid UTF-8, whole text as Windows-1252") << QByteArray("\xC3\xA9\xE9") << u"\u00C3\u00A9\u00E9"_s;
     QTest::newRow("NUL") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
 }
 
@@ -156,7 +155,7 @@ void TestHostileWindow::tenThousandSemicolons()
 void TestHostileWindow::oddFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("sample");  // the fixture's sample, in whatever line ends
+    QTest::addColumn<bool>("sample"); // the fixture's sample, in whatever line ends
     const std::string sample = sampleData();
     auto bytes = [](const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); };
     QTest::newRow("only line ends") << bytes(std::string(1000, '\n') + "\r\n\r\r") << false;
@@ -182,7 +181,7 @@ void TestHostileWindow::oddFiles()
         QCOMPARE(w.optCiv[15]->text(), u"Civ15"_s);
         pick(w, 15);
         QVERIFY(w.optCiv[15]->isChecked());
-        QCOMPARE(w.chkStat[0]->isChecked(), false);  // (0 + 15) % 5 == 0
+        QCOMPARE(w.chkStat[0]->isChecked(), false); // (0 + 15) % 5 == 0
         QCOMPARE(w.chkStat[1]->isChecked(), true);
         QCOMPARE(w.lblSkills->text(), u"= Skill15a\n= Skill15b"_s);
     } else {
@@ -205,8 +204,7 @@ void TestHostileWindow::longCaptions_data()
     QTest::newRow("ASCII") << QByteArray("Wyrm").repeated(1000) << u"Wyrm"_s.repeated(256);
     QTest::newRow("UTF-8, the cut inside a character")
         << QByteArray("x") + QByteArray("\xC3\x86").repeated(1000) << u"x"_s + ae.repeated(511);
-    QTest::newRow("UTF-8, the cut between characters")
-        << QByteArray("\xC3\x86").repeated(1000) << ae.repeated(512);
+    QTest::newRow("UTF-8, the cut between characters") << QByteArray("\xC3\x86").repeated(1000) << ae.repeated(512);
     QTest::newRow("UTF-8 up to the cut, invalid after it")
         << QByteArray("\xC3\x86").repeated(600) + "\xFF" << ae.repeated(512);
     QTest::newRow("Windows-1252") << QByteArray("\xE9").repeated(2000) << QString(QChar(0xE9)).repeated(1024);

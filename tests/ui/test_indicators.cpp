@@ -52,8 +52,8 @@ void TestIndicators::sameAsFusion_data()
     QTest::addColumn<QColor>("text");
 
     using S = QStyle;
-    const QList<std::pair<const char*, QStyle::PrimitiveElement>> elements{
-        {"box", QStyle::PE_IndicatorCheckBox}, {"option", QStyle::PE_IndicatorRadioButton}};
+    const QList<std::pair<const char*, QStyle::PrimitiveElement>> elements{{"box", QStyle::PE_IndicatorCheckBox},
+                                                                           {"option", QStyle::PE_IndicatorRadioButton}};
     const QList<std::pair<const char*, int>> states{
         {"off", S::State_Enabled | S::State_Off},
         {"on", S::State_Enabled | S::State_On},
@@ -93,7 +93,7 @@ void TestIndicators::sameAsFusion()
 
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
     const auto s = QStyle::State(state);
-    for (QPoint at : {QPoint(0, 0), QPoint(7, 9), QPoint(7, 9)}) {  // the last one from the copy
+    for (QPoint at : {QPoint(0, 0), QPoint(7, 9), QPoint(7, 9)}) { // the last one from the copy
         const QImage want = paint(*fusion, element, s, widget, at);
         QCOMPARE(paint(*QApplication::style(), element, s, widget, at), want);
     }

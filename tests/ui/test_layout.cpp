@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QStyle>
-#include <QLabel>
 #include <QTest>
 
 using namespace fixture;
@@ -83,7 +83,7 @@ void TestLayout::windowStates()
     const QRect place = window.w->geometry();
     window.w->setWindowState(asked);
     QTRY_COMPARE(window.w->windowState(), kept);
-    QCoreApplication::processEvents();  // and nothing undoes it later
+    QCoreApplication::processEvents(); // and nothing undoes it later
     QCOMPARE(window.w->windowState(), kept);
     if (kept == Qt::WindowNoState)
         QCOMPARE(window.w->geometry(), place);
@@ -164,11 +164,9 @@ void TestLayout::colours()
     QCOMPARE(textColour(w().Label1[7]), QColor(Qt::black));
     QCOMPARE(background(w().Frame2), QColor(0x004000));
     QCOMPARE(background(w().Picture1), QColor(0xFFFFCC));
-    QCOMPARE(w().lblSkills->palette().color(w().lblSkills->backgroundRole()),
-             standard.color(QPalette::Base));
+    QCOMPARE(w().lblSkills->palette().color(w().lblSkills->backgroundRole()), standard.color(QPalette::Base));
     QCOMPARE(w().lblSkills->frameShadow(), QFrame::Sunken);
-    QCOMPARE(w().Picture2->palette().color(w().Picture2->backgroundRole()),
-             standard.color(QPalette::Button));
+    QCOMPARE(w().Picture2->palette().color(w().Picture2->backgroundRole()), standard.color(QPalette::Button));
     const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     QVERIFY(style);
     QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
@@ -193,8 +191,8 @@ void TestLayout::rendering()
     const QImage shot = w().grab().toImage();
     auto at = [&](QWidget* control, QPoint p) { return shot.pixelColor(control->mapTo(&w(), p)); };
 
-    QCOMPARE(at(w().Frame2, QPoint(192, 232)), QColor(0x004000));  // an empty slot
-    QCOMPARE(at(w().Frame2, QPoint(130, 100)), QColor(0x004000));  // between columns
+    QCOMPARE(at(w().Frame2, QPoint(192, 232)), QColor(0x004000)); // an empty slot
+    QCOMPARE(at(w().Frame2, QPoint(130, 100)), QColor(0x004000)); // between columns
     QCOMPARE(at(w().chkStat[0], emptyPart(w().chkStat[0])), QColor(0x004000));
     for (auto* civ : w().optCiv)
         QCOMPARE(at(civ, emptyPart(civ)), QColor(0xFFFFCC));
@@ -204,7 +202,8 @@ void TestLayout::rendering()
     QVERIFY2(paper.red() > 235 && paper.green() > 235 && paper.blue() > 170 && paper.blue() < 235,
              qPrintable(paper.name()));
     const QColor logo = at(w().Picture2, QPoint(71, 39));
-    QVERIFY2(qAbs(logo.red() - paper.red()) + qAbs(logo.green() - paper.green()) + qAbs(logo.blue() - paper.blue()) > 60,
+    QVERIFY2(qAbs(logo.red() - paper.red()) + qAbs(logo.green() - paper.green()) + qAbs(logo.blue() - paper.blue())
+                 > 60,
              "the logo does not show");
 
     for (int k = 0; k < 7; ++k)
@@ -243,19 +242,16 @@ void TestLayout::fonts()
         bool bold;
     };
     const Expect expected[] = {
-        {w().chkStat[0], 8.25, false},   {w().chkStat[64], 8.25, false},
-        {w().optCiv[0], 8.25, true},     {w().optCiv[15], 8.25, true},
-        {w().Label1[0], 9.75, true},     {w().Label1[7], 9.75, true},
-        {w().lblSkills, 8.25, false},    {w().cmdMatch, 8.25, false},
+        {w().chkStat[0], 8.25, false}, {w().chkStat[64], 8.25, false}, {w().optCiv[0], 8.25, true},
+        {w().optCiv[15], 8.25, true},  {w().Label1[0], 9.75, true},    {w().Label1[7], 9.75, true},
+        {w().lblSkills, 8.25, false},  {w().cmdMatch, 8.25, false},
     };
     for (const Expect& e : expected) {
         const QFontInfo info(e.control->font());
         QCOMPARE(e.control->font().pointSizeF(), e.points);
         QCOMPARE(info.bold(), e.bold);
         // A real sans face, not a fallback guess from the font system.
-        QVERIFY2(QStringList({"MS Sans Serif", "Liberation Sans", "Arial",
-                              "DejaVu Sans"})
-                     .contains(info.family()),
+        QVERIFY2(QStringList({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"}).contains(info.family()),
                  qPrintable(info.family()));
     }
 }

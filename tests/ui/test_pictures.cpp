@@ -44,7 +44,7 @@ private slots:
 void TestPictures::pictures_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QSize>("shown");  // invalid: the whole picture
+    QTest::addColumn<QSize>("shown"); // invalid: the whole picture
     QTest::addColumn<QSize>("size");
 
     QTest::newRow("texture, the part the top panel shows") << u"texture.jpg"_s << QSize(589, 146) << QSize(589, 146);

@@ -21,7 +21,7 @@ constexpr int ActionsPerWalk = 500;
 
 // What the generator put into data.txt, as the model needs it.
 struct CivFacts {
-    std::array<char, civdata::TechCount> flag{};  // 0 where the civ has no flags
+    std::array<char, civdata::TechCount> flag{}; // 0 where the civ has no flags
     QStringList abilities;
 };
 
@@ -41,7 +41,7 @@ World makeWorld(std::mt19937& rng)
     for (int c = 0; c < lines; ++c) {
         CivFacts& facts = world.civ[c];
         world.bytes += "N" + std::to_string(c) + ",";
-        if (chance(10)) {  // too few commas: a name and nothing else
+        if (chance(10)) { // too few commas: a name and nothing else
             world.bytes += "1,0,1\r\n";
             continue;
         }
@@ -65,7 +65,7 @@ World makeWorld(std::mt19937& rng)
 // The window as the rules say it must be.
 struct Model {
     const World* world;
-    int selected = -1;  // -1: optBlank
+    int selected = -1; // -1: optBlank
     std::array<bool, civdata::TechCount> checked{};
     std::array<bool, civdata::CivCount> lit{};
     QString label;
@@ -81,7 +81,8 @@ struct Model {
     QString skills(int c) const
     {
         const QStringList& abilities = world->civ[c].abilities;
-        return abilities.isEmpty() ? QStringLiteral("= ") : QStringLiteral("= ") + abilities.join(QStringLiteral("\n= "));
+        return abilities.isEmpty() ? QStringLiteral("= ")
+                                   : QStringLiteral("= ") + abilities.join(QStringLiteral("\n= "));
     }
 
     void pressBox() { lit.fill(false); }
@@ -188,7 +189,9 @@ void TestRandomWalk::walk()
 
     auto fail = [&](const QString& why) {
         QFAIL(qPrintable(QStringLiteral("seed %1, after %2 actions: %3\nactions:\n  %4")
-                             .arg(seed).arg(history.size()).arg(why, history.join(QStringLiteral("\n  ")))));
+                             .arg(seed)
+                             .arg(history.size())
+                             .arg(why, history.join(QStringLiteral("\n  ")))));
     };
     if (const QString diff = compare(w, m); !diff.isEmpty())
         return fail(diff);
@@ -211,15 +214,16 @@ void TestRandomWalk::walk()
             m.pressBox();
         } else if (roll < 43) {
             history << QStringLiteral("press box %1, release on the panel").arg(t);
-            const QPoint away = w.Frame2->mapTo(&w, QPoint(200, 240));  // an empty slot
+            const QPoint away = w.Frame2->mapTo(&w, QPoint(200, 240)); // an empty slot
             QTest::mousePress(handle, Qt::LeftButton, {}, insidePoint(rng, w.chkStat[t], &w));
             QTest::mouseMove(handle, away);
             QTest::mouseRelease(handle, Qt::LeftButton, {}, away);
             m.pressBox();
         } else if (roll < 55) {
-            if (focus == w.cmdAbout)  // the modal box is tested on its own
+            if (focus == w.cmdAbout) // the modal box is tested on its own
                 continue;
-            history << QStringLiteral("Space on %1").arg(focus ? focus->accessibleName() + focus->metaObject()->className() : "nothing");
+            history << QStringLiteral("Space on %1")
+                           .arg(focus ? focus->accessibleName() + focus->metaObject()->className() : "nothing");
             QTest::keyClick(handle, Qt::Key_Space);
             if (auto it = std::find(w.chkStat.begin(), w.chkStat.end(), focus); it != w.chkStat.end())
                 m.toggle(int(it - w.chkStat.begin()));

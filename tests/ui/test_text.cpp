@@ -46,8 +46,8 @@ QImage textArea(QWidget* control)
 }
 
 struct Ink {
-    QList<int> gaps;     // blank columns between inked runs
-    QSet<QRgb> colours;  // of the inked pixels
+    QList<int> gaps;    // blank columns between inked runs
+    QSet<QRgb> colours; // of the inked pixels
 };
 
 // Ink is whatever differs from the top-left corner, which no text reaches.
@@ -55,7 +55,7 @@ Ink inkOf(const QImage& image)
 {
     const QRgb paper = image.pixel(0, 0);
     Ink ink;
-    int blank = -1;  // -1 until the first inked column
+    int blank = -1; // -1 until the first inked column
     for (int x = 0; x < image.width(); ++x) {
         bool inked = false;
         for (int y = 0; y < image.height(); ++y) {
@@ -151,12 +151,11 @@ void TestText::cleanupTestCase()
 void TestText::evenPitch_data()
 {
     QTest::addColumn<Control>("control");
-    QTest::addColumn<bool>("setRun");  // a fixed text, replaced by the run for the test
+    QTest::addColumn<bool>("setRun"); // a fixed text, replaced by the run for the test
     QTest::addColumn<QColor>("colour");
     const QColor white(Qt::white);
     QTest::newRow("item") << inMain([](frmMain& m) { return m.chkStat[0]; }) << false << QColor(0x808000);
-    QTest::newRow("civilization, bold") << inMain([](frmMain& m) { return m.optCiv[1]; }) << false
-                                        << QColor(Qt::black);
+    QTest::newRow("civilization, bold") << inMain([](frmMain& m) { return m.optCiv[1]; }) << false << QColor(Qt::black);
     QTest::newRow("abilities") << inMain([](frmMain& m) { return m.lblSkills; }) << false
                                << QApplication::palette().color(QPalette::WindowText);
     QTest::newRow("heading") << inMain([](frmMain& m) { return m.Label1[0]; }) << true << white;

@@ -54,8 +54,8 @@ QPoint TestTitleBar::centreOf(QStyle::SubControl part) const
 {
     QStyleOptionTitleBar bar;
     bar.initFrom(m_bar);
-    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowCloseButtonHint;
     return m_bar->style()->subControlRect(QStyle::CC_TitleBar, &bar, part, m_bar).center();
 }
 

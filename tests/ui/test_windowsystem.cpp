@@ -18,13 +18,13 @@ void TestWindowSystem::platform_data()
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("asked");
     QTest::addColumn<QByteArray>("platform");
-    QTest::newRow("X11 and Wayland: XWayland") << QByteArray(":0") << QByteArray("wayland-0") << QByteArray()
-                                                << QByteArray("xcb;wayland");
+    QTest::newRow("X11 and Wayland: XWayland")
+        << QByteArray(":0") << QByteArray("wayland-0") << QByteArray() << QByteArray("xcb;wayland");
     QTest::newRow("X11 alone") << QByteArray(":0") << QByteArray() << QByteArray() << QByteArray("xcb;wayland");
-    QTest::newRow("Wayland alone: left to Qt") << QByteArray() << QByteArray("wayland-0") << QByteArray()
-                                               << QByteArray();
-    QTest::newRow("the user's choice wins") << QByteArray(":0") << QByteArray("wayland-0")
-                                            << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("Wayland alone: left to Qt")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray();
+    QTest::newRow("the user's choice wins")
+        << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray("wayland");
 }
 
 void TestWindowSystem::platform()

@@ -10,9 +10,9 @@
 
 using namespace Qt::StringLiterals;
 
-void paint(QPainter &p, const Drawing &drawing)
+void paint(QPainter& p, const Drawing& drawing)
 {
-    for (const Shape &shape : drawing) {
+    for (const Shape& shape : drawing) {
         p.save();
         if (!shape.clip.isEmpty())
             p.setClipPath(shape.clip);
@@ -38,7 +38,7 @@ QString point(QPointF p)
 
 // A figure that ends where it began is closed with Z: Qt's stroker joins
 // such a figure's ends instead of capping them, and so does SVG after Z.
-QString pathData(const QPainterPath &path)
+QString pathData(const QPainterPath& path)
 {
     QStringList out, figure;
     QPointF start, end;
@@ -61,8 +61,7 @@ QString pathData(const QPainterPath &path)
         } else if (e.isLineTo()) {
             figure.append(u'L' + point(e));
         } else { // a curve: its two control points, then its end
-            figure.append(u'C' + point(e) + u' ' + point(path.elementAt(i + 1)) + u' '
-                          + point(path.elementAt(i + 2)));
+            figure.append(u'C' + point(e) + u' ' + point(path.elementAt(i + 1)) + u' ' + point(path.elementAt(i + 2)));
             i += 2;
         }
         end = path.elementAt(i);
@@ -72,34 +71,33 @@ QString pathData(const QPainterPath &path)
     return out.join(u' ');
 }
 
-bool opaque(const QColor &c) { return c.alpha() == 255; }
+bool opaque(const QColor& c)
+{
+    return c.alpha() == 255;
+}
 
 // What this writer can say in SVG: opaque solid and gradient fills in the
 // drawing's own coordinates, and solid opaque pens of a real width.
-bool expressible(const Shape &shape)
+bool expressible(const Shape& shape)
 {
-    const QBrush &fill = shape.fill;
-    const QGradient *g = fill.gradient();
+    const QBrush& fill = shape.fill;
+    const QGradient* g = fill.gradient();
     const QGradientStops stops = g ? g->stops() : QGradientStops();
-    const bool fillOk = fill.style() == Qt::NoBrush
-                        || (fill.style() == Qt::SolidPattern && opaque(fill.color()))
-                        || (g && g->type() != QGradient::ConicalGradient
-                            && g->coordinateMode() == QGradient::LogicalMode
-                            && g->spread() == QGradient::PadSpread
-                            && fill.transform().isIdentity()
-                            && std::all_of(stops.begin(), stops.end(),
-                                           [](const QGradientStop &s) { return opaque(s.second); }));
-    const QPen &pen = shape.pen;
+    const bool fillOk = fill.style() == Qt::NoBrush || (fill.style() == Qt::SolidPattern && opaque(fill.color()))
+        || (g && g->type() != QGradient::ConicalGradient && g->coordinateMode() == QGradient::LogicalMode
+            && g->spread() == QGradient::PadSpread && fill.transform().isIdentity()
+            && std::all_of(stops.begin(), stops.end(), [](const QGradientStop& s) { return opaque(s.second); }));
+    const QPen& pen = shape.pen;
     const bool penOk = pen.style() == Qt::NoPen
-                       || (pen.style() == Qt::SolidLine && !pen.isCosmetic()
-                           && pen.brush().style() == Qt::SolidPattern && opaque(pen.color()));
+        || (pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.brush().style() == Qt::SolidPattern
+            && opaque(pen.color()));
     return fillOk && penOk;
 }
 
-void writeGradient(QXmlStreamWriter &xml, const QGradient &g, const QString &id)
+void writeGradient(QXmlStreamWriter& xml, const QGradient& g, const QString& id)
 {
     if (g.type() == QGradient::LinearGradient) {
-        const auto &linear = static_cast<const QLinearGradient &>(g);
+        const auto& linear = static_cast<const QLinearGradient&>(g);
         xml.writeStartElement(u"linearGradient"_s);
         xml.writeAttribute(u"id"_s, id);
         xml.writeAttribute(u"x1"_s, number(linear.start().x()));
@@ -107,7 +105,7 @@ void writeGradient(QXmlStreamWriter &xml, const QGradient &g, const QString &id)
         xml.writeAttribute(u"x2"_s, number(linear.finalStop().x()));
         xml.writeAttribute(u"y2"_s, number(linear.finalStop().y()));
     } else {
-        const auto &radial = static_cast<const QRadialGradient &>(g);
+        const auto& radial = static_cast<const QRadialGradient&>(g);
         xml.writeStartElement(u"radialGradient"_s);
         xml.writeAttribute(u"id"_s, id);
         xml.writeAttribute(u"cx"_s, number(radial.center().x()));
@@ -121,7 +119,7 @@ void writeGradient(QXmlStreamWriter &xml, const QGradient &g, const QString &id)
             xml.writeAttribute(u"fr"_s, number(radial.focalRadius()));
     }
     xml.writeAttribute(u"gradientUnits"_s, u"userSpaceOnUse"_s);
-    for (const QGradientStop &stop : g.stops()) {
+    for (const QGradientStop& stop : g.stops()) {
         xml.writeEmptyElement(u"stop"_s);
         xml.writeAttribute(u"offset"_s, number(stop.first));
         xml.writeAttribute(u"stop-color"_s, stop.second.name());
@@ -129,7 +127,7 @@ void writeGradient(QXmlStreamWriter &xml, const QGradient &g, const QString &id)
     xml.writeEndElement();
 }
 
-void writePen(QXmlStreamWriter &xml, const QPen &pen)
+void writePen(QXmlStreamWriter& xml, const QPen& pen)
 {
     if (pen.style() == Qt::NoPen) {
         xml.writeAttribute(u"stroke"_s, u"none"_s);
@@ -138,13 +136,22 @@ void writePen(QXmlStreamWriter &xml, const QPen &pen)
     xml.writeAttribute(u"stroke"_s, pen.color().name());
     xml.writeAttribute(u"stroke-width"_s, number(pen.widthF()));
     switch (pen.capStyle()) {
-    case Qt::FlatCap: break; // SVG's own default
-    case Qt::SquareCap: xml.writeAttribute(u"stroke-linecap"_s, u"square"_s); break;
-    default: xml.writeAttribute(u"stroke-linecap"_s, u"round"_s); break;
+    case Qt::FlatCap:
+        break; // SVG's own default
+    case Qt::SquareCap:
+        xml.writeAttribute(u"stroke-linecap"_s, u"square"_s);
+        break;
+    default:
+        xml.writeAttribute(u"stroke-linecap"_s, u"round"_s);
+        break;
     }
     switch (pen.joinStyle()) {
-    case Qt::RoundJoin: xml.writeAttribute(u"stroke-linejoin"_s, u"round"_s); break;
-    case Qt::BevelJoin: xml.writeAttribute(u"stroke-linejoin"_s, u"bevel"_s); break;
+    case Qt::RoundJoin:
+        xml.writeAttribute(u"stroke-linejoin"_s, u"round"_s);
+        break;
+    case Qt::BevelJoin:
+        xml.writeAttribute(u"stroke-linejoin"_s, u"bevel"_s);
+        break;
     default:
         // Qt measures the limit from the corner point, SVG across the line.
         xml.writeAttribute(u"stroke-miterlimit"_s, number(2 * pen.miterLimit()));
@@ -154,7 +161,7 @@ void writePen(QXmlStreamWriter &xml, const QPen &pen)
 
 } // namespace
 
-QByteArray encodeSvg(const Drawing &drawing, QSizeF canvas)
+QByteArray encodeSvg(const Drawing& drawing, QSizeF canvas)
 {
     if (!std::all_of(drawing.begin(), drawing.end(), expressible))
         return {};
@@ -175,13 +182,13 @@ QByteArray encodeSvg(const Drawing &drawing, QSizeF canvas)
 
     // Gradients and clips first, each clip once however many shapes share it.
     QList<QPainterPath> clips;
-    for (const Shape &shape : drawing) {
+    for (const Shape& shape : drawing) {
         if (!shape.clip.isEmpty() && !clips.contains(shape.clip))
             clips.append(shape.clip);
     }
     xml.writeStartElement(u"defs"_s);
     for (int i = 0; i < drawing.size(); ++i) {
-        if (const QGradient *g = drawing[i].fill.gradient())
+        if (const QGradient* g = drawing[i].fill.gradient())
             writeGradient(xml, *g, u"fill%1"_s.arg(i));
     }
     for (int i = 0; i < clips.size(); ++i) {
@@ -196,7 +203,7 @@ QByteArray encodeSvg(const Drawing &drawing, QSizeF canvas)
     xml.writeEndElement();
 
     for (int i = 0; i < drawing.size(); ++i) {
-        const Shape &shape = drawing[i];
+        const Shape& shape = drawing[i];
         xml.writeEmptyElement(u"path"_s);
         xml.writeAttribute(u"d"_s, pathData(shape.path));
         if (shape.path.fillRule() == Qt::WindingFill)
@@ -204,8 +211,7 @@ QByteArray encodeSvg(const Drawing &drawing, QSizeF canvas)
         if (shape.fill.gradient())
             xml.writeAttribute(u"fill"_s, u"url(#fill%1)"_s.arg(i));
         else
-            xml.writeAttribute(u"fill"_s, shape.fill.style() == Qt::NoBrush ? u"none"_s
-                                                                          : shape.fill.color().name());
+            xml.writeAttribute(u"fill"_s, shape.fill.style() == Qt::NoBrush ? u"none"_s : shape.fill.color().name());
         writePen(xml, shape.pen);
         if (!shape.clip.isEmpty())
             xml.writeAttribute(u"clip-path"_s, u"url(#clip%1)"_s.arg(clips.indexOf(shape.clip)));

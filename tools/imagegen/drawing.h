@@ -10,12 +10,10 @@
 class QPainter;
 
 // One shape of a drawing: filled, then outlined, inside its clip.
-struct Shape
-{
+struct Shape {
     Shape(QPainterPath path, QBrush fill, QPen pen, QPainterPath clip = {})
         : path(std::move(path)), fill(std::move(fill)), pen(std::move(pen)), clip(std::move(clip))
-    {
-    }
+    { }
 
     QPainterPath path;
     QBrush fill;       // Qt::NoBrush: not filled
@@ -27,8 +25,8 @@ struct Shape
 // painted sizes and the scalable file.
 using Drawing = QList<Shape>;
 
-void paint(QPainter &p, const Drawing &drawing);
+void paint(QPainter& p, const Drawing& drawing);
 
 // An SVG document of the drawing on a canvas of the given size, in the
 // drawing's own units. Knows the solid, linear and radial brushes.
-QByteArray encodeSvg(const Drawing &drawing, QSizeF canvas);
+QByteArray encodeSvg(const Drawing& drawing, QSizeF canvas);

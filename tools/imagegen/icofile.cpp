@@ -22,22 +22,23 @@ QImage IconImage::toArgb() const
 
 QList<QRgb> vgaPalette()
 {
-    return {0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080,
-            0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00,
-            0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
+    return {0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xffc0c0c0,
+            0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
 }
 
 namespace {
 
-bool opaque(QRgb c) { return qAlpha(c) >= 128; }
+bool opaque(QRgb c)
+{
+    return qAlpha(c) >= 128;
+}
 
 int channel(QRgb c, int which)
 {
     return which == 0 ? qRed(c) : which == 1 ? qGreen(c) : qBlue(c);
 }
 
-struct Box
-{
+struct Box {
     std::vector<QRgb> colours;
     int widest = 0; // the channel with the largest span
     int span = 0;
@@ -46,9 +47,8 @@ struct Box
     {
         span = -1;
         for (int ch = 0; ch < 3; ++ch) {
-            const auto [lo, hi] = std::minmax_element(
-                colours.begin(), colours.end(),
-                [ch](QRgb a, QRgb b) { return channel(a, ch) < channel(b, ch); });
+            const auto [lo, hi] = std::minmax_element(colours.begin(), colours.end(),
+                                                      [ch](QRgb a, QRgb b) { return channel(a, ch) < channel(b, ch); });
             const int s = channel(*hi, ch) - channel(*lo, ch);
             if (s > span) {
                 widest = ch;
@@ -79,7 +79,7 @@ int distance(QRgb a, QRgb b)
     return 2 * dy * dy + (dr - dy) * (dr - dy) + (db - dy) * (db - dy);
 }
 
-int nearest(QRgb c, const QList<QRgb> &palette, const QList<int> &usable)
+int nearest(QRgb c, const QList<QRgb>& palette, const QList<int>& usable)
 {
     int best = 0, bestDistance = INT_MAX;
     for (int i = 0; i < palette.size(); ++i) {
@@ -96,7 +96,7 @@ int nearest(QRgb c, const QList<QRgb> &palette, const QList<int> &usable)
 
 } // namespace
 
-QList<QRgb> adaptivePalette(const QImage &image, int colours)
+QList<QRgb> adaptivePalette(const QImage& image, int colours)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     std::vector<QRgb> seen;
@@ -120,7 +120,7 @@ QList<QRgb> adaptivePalette(const QImage &image, int colours)
         std::vector<Box> boxes{Box(std::move(seen))};
         while (int(boxes.size()) < colours - 1) {
             auto it = std::max_element(boxes.begin(), boxes.end(),
-                                       [](const Box &a, const Box &b) { return a.span < b.span; });
+                                       [](const Box& a, const Box& b) { return a.span < b.span; });
             if (it->span == 0)
                 break;
             std::vector<QRgb> c = std::move(it->colours);
@@ -135,7 +135,7 @@ QList<QRgb> adaptivePalette(const QImage &image, int colours)
             *it = Box(std::vector<QRgb>(c.begin(), mid));
             boxes.emplace_back(std::vector<QRgb>(mid, c.end()));
         }
-        for (const Box &box : boxes)
+        for (const Box& box : boxes)
             palette.append(box.mean());
     }
     while (palette.size() < colours)
@@ -143,8 +143,7 @@ QList<QRgb> adaptivePalette(const QImage &image, int colours)
     return palette;
 }
 
-IconImage quantize(const QImage &image, const QList<QRgb> &palette, int bits,
-                   const QList<int> &usable)
+IconImage quantize(const QImage& image, const QList<QRgb>& palette, int bits, const QList<int>& usable)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     IconImage out;
@@ -167,7 +166,7 @@ namespace {
 
 // A BITMAPINFOHEADER image as icons store it: twice the height, to
 // count the AND mask that follows the colour bitmap.
-QByteArray iconBitmap(const IconImage &image)
+QByteArray iconBitmap(const IconImage& image)
 {
     const int w = image.indexed.width();
     const int h = image.indexed.height();
@@ -178,9 +177,8 @@ QByteArray iconBitmap(const IconImage &image)
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setByteOrder(QDataStream::LittleEndian);
-    s << quint32(40) << qint32(w) << qint32(2 * h) << quint16(1) << quint16(image.bits)
-      << quint32(0) << quint32((xorStride + andStride) * h) << qint32(0) << qint32(0)
-      << quint32(colours) << quint32(0);
+    s << quint32(40) << qint32(w) << qint32(2 * h) << quint16(1) << quint16(image.bits) << quint32(0)
+      << quint32((xorStride + andStride) * h) << qint32(0) << qint32(0) << quint32(colours) << quint32(0);
     for (int i = 0; i < colours; ++i) {
         const QRgb c = image.indexed.color(i);
         s << quint8(qBlue(c)) << quint8(qGreen(c)) << quint8(qRed(c)) << quint8(0);
@@ -211,7 +209,7 @@ QByteArray iconBitmap(const IconImage &image)
 
 } // namespace
 
-QByteArray encodeIco(const QList<IconImage> &images)
+QByteArray encodeIco(const QList<IconImage>& images)
 {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
@@ -219,18 +217,17 @@ QByteArray encodeIco(const QList<IconImage> &images)
     s << quint16(0) << quint16(1) << quint16(images.size());
 
     QList<QByteArray> bitmaps;
-    for (const IconImage &image : images)
+    for (const IconImage& image : images)
         bitmaps.append(iconBitmap(image));
 
     quint32 offset = 6 + 16 * quint32(images.size());
     for (int i = 0; i < images.size(); ++i) {
-        const IconImage &image = images[i];
-        s << quint8(image.indexed.width()) << quint8(image.indexed.height())
-          << quint8(image.bits == 4 ? 16 : 0) << quint8(0) << quint16(1) << quint16(image.bits)
-          << quint32(bitmaps[i].size()) << quint32(offset);
+        const IconImage& image = images[i];
+        s << quint8(image.indexed.width()) << quint8(image.indexed.height()) << quint8(image.bits == 4 ? 16 : 0)
+          << quint8(0) << quint16(1) << quint16(image.bits) << quint32(bitmaps[i].size()) << quint32(offset);
         offset += quint32(bitmaps[i].size());
     }
-    for (const QByteArray &bitmap : bitmaps)
+    for (const QByteArray& bitmap : bitmaps)
         s.writeRawData(bitmap.constData(), bitmap.size());
     return bytes;
 }

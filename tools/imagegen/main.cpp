@@ -27,13 +27,13 @@ const int themeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // colours; the others would only turn blended edges into stray hues.
 const QList<int> helmetColours{0, 1, 3, 7, 8, 9, 11, 15};
 
-QTextStream &err()
+QTextStream& err()
 {
     static QTextStream stream(stderr);
     return stream;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -43,7 +43,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-bool writeImage(const QString &path, const QImage &image, int quality = -1)
+bool writeImage(const QString& path, const QImage& image, int quality = -1)
 {
     QImageWriter writer(path);
     writer.setQuality(quality);
@@ -57,7 +57,7 @@ bool writeImage(const QString &path, const QImage &image, int quality = -1)
 
 // Raw pixels behind a PAM header, RGB or, where the picture has
 // transparency, RGB_ALPHA; rows without padding.
-QByteArray encodePam(const QImage &image)
+QByteArray encodePam(const QImage& image)
 {
     const bool alpha = image.hasAlphaChannel();
     const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -69,11 +69,11 @@ QByteArray encodePam(const QImage &image)
                            .arg(alpha ? QStringLiteral("RGB_ALPHA") : QStringLiteral("RGB"))
                            .toLatin1();
     for (int y = 0; y < pixels.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), pixels.width() * depth);
+        bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * depth);
     return bytes;
 }
 
-bool samePixels(const QImage &got, const QImage &want)
+bool samePixels(const QImage& got, const QImage& want)
 {
     const QImage a = got.convertToFormat(QImage::Format_ARGB32);
     const QImage b = want.convertToFormat(QImage::Format_ARGB32);
@@ -90,7 +90,7 @@ bool samePixels(const QImage &got, const QImage &want)
     return true;
 }
 
-bool checkIcon(const QString &path, const QList<IconImage> &images)
+bool checkIcon(const QString& path, const QList<IconImage>& images)
 {
     QImageReader reader(path, "ico");
     if (reader.imageCount() != images.size()) {
@@ -110,7 +110,7 @@ bool checkIcon(const QString &path, const QList<IconImage> &images)
 }
 
 // Baseline means a SOF0 frame; walk the marker segments up to the first scan.
-bool isBaselineJpeg(const QByteArray &bytes)
+bool isBaselineJpeg(const QByteArray& bytes)
 {
     const auto byte = [&](qsizetype i) { return i < bytes.size() ? quint8(bytes[i]) : 0; };
     if (byte(0) != 0xff || byte(1) != 0xd8)
@@ -126,7 +126,7 @@ bool isBaselineJpeg(const QByteArray &bytes)
     return false;
 }
 
-bool checkJpeg(const QString &path, QSize size)
+bool checkJpeg(const QString& path, QSize size)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !isBaselineJpeg(file.readAll())) {
@@ -141,7 +141,7 @@ bool checkJpeg(const QString &path, QSize size)
     return true;
 }
 
-bool checkPng(const QString &path, const QImage &want)
+bool checkPng(const QString& path, const QImage& want)
 {
     if (!samePixels(QImage(path), want)) {
         err() << path << ": does not read back as written" << Qt::endl;
@@ -152,7 +152,7 @@ bool checkPng(const QString &path, const QImage &want)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -188,24 +188,19 @@ int main(int argc, char *argv[])
     const QString texturePath = images + QStringLiteral("/texture.jpg");
     const QString logoPath = images + QStringLiteral("/logo.jpg");
     const QString svgPath = icons + QStringLiteral("/scalable.svg");
-    const auto pngPath = [&](int i) {
-        return icons + QStringLiteral("/%1x%1.png").arg(themeSizes[i]);
-    };
+    const auto pngPath = [&](int i) { return icons + QStringLiteral("/%1x%1.png").arg(themeSizes[i]); };
     if (svg.isEmpty()) {
         err() << svgPath << ": the helmet has a shape that SVG output does not cover" << Qt::endl;
         return 1;
     }
-    bool ok = writeFile(icoPath, encodeIco(iconImages))
-              && writeImage(texturePath, texture, 92)
-              && writeImage(logoPath, logo, 95)
-              && writeFile(svgPath, svg);
+    bool ok = writeFile(icoPath, encodeIco(iconImages)) && writeImage(texturePath, texture, 92)
+        && writeImage(logoPath, logo, 95) && writeFile(svgPath, svg);
     for (int i = 0; ok && i < themeIcons.size(); ++i)
         ok = writeImage(pngPath(i), themeIcons[i]);
     if (!ok)
         return 1;
 
-    ok = checkIcon(icoPath, iconImages) && checkJpeg(texturePath, texture.size())
-         && checkJpeg(logoPath, logo.size());
+    ok = checkIcon(icoPath, iconImages) && checkJpeg(texturePath, texture.size()) && checkJpeg(logoPath, logo.size());
     for (int i = 0; ok && i < themeIcons.size(); ++i)
         ok = checkPng(pngPath(i), themeIcons[i]);
     if (!ok)
@@ -216,21 +211,20 @@ int main(int argc, char *argv[])
     const QIcon icon(icoPath);
     const QList<QSize> shownSizes = icon.availableSizes();
     ok = shownSizes.size() == std::size(iconSizes)
-         && writeFile(images + QStringLiteral("/texture.pam"), encodePam(QImage(texturePath)))
-         && writeFile(images + QStringLiteral("/logo.pam"), encodePam(QImage(logoPath)));
+        && writeFile(images + QStringLiteral("/texture.pam"), encodePam(QImage(texturePath)))
+        && writeFile(images + QStringLiteral("/logo.pam"), encodePam(QImage(logoPath)));
     for (int i = 0; ok && i < shownSizes.size(); ++i) {
         const QSize size = shownSizes[i];
         ok = size == QSize(iconSizes[i], iconSizes[i])
-             && writeFile(images + QStringLiteral("/helmet-%1.pam").arg(size.width()),
-                          encodePam(icon.pixmap(size).toImage()));
+            && writeFile(images + QStringLiteral("/helmet-%1.pam").arg(size.width()),
+                         encodePam(icon.pixmap(size).toImage()));
     }
     if (!ok) {
         err() << icoPath << ": the icon does not read back with one image for each size" << Qt::endl;
         return 1;
     }
-    QTextStream(stdout) << "imagegen: wrote and checked " << icoPath << ", " << texturePath << ", "
-                        << logoPath << " and " << themeIcons.size() << " icons and " << svgPath
-                        << " in " << icons << ", and the raw pixels of the first three in " << images
-                        << Qt::endl;
+    QTextStream(stdout) << "imagegen: wrote and checked " << icoPath << ", " << texturePath << ", " << logoPath
+                        << " and " << themeIcons.size() << " icons and " << svgPath << " in " << icons
+                        << ", and the raw pixels of the first three in " << images << Qt::endl;
     return 0;
 }

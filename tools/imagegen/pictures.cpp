@@ -105,10 +105,9 @@ constexpr qreal largeOutline = 64 / 24.0;
 
 // Reproducible noise: the output of mt19937 is fixed by the standard,
 // unlike the library's distributions.
-class Noise
-{
+class Noise {
 public:
-    explicit Noise(unsigned seed) : m_rng(seed) {}
+    explicit Noise(unsigned seed) : m_rng(seed) { }
     double uniform() { return m_rng() / 4294967296.0; }
     double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
 
@@ -117,11 +116,11 @@ private:
 };
 
 // Smooth value noise on a lattice of the given cell size, in 0..1.
-std::vector<double> valueNoise(int w, int h, int cell, Noise &noise)
+std::vector<double> valueNoise(int w, int h, int cell, Noise& noise)
 {
     const int gw = w / cell + 2, gh = h / cell + 2;
     std::vector<double> lattice(gw * gh);
-    for (double &v : lattice)
+    for (double& v : lattice)
         v = noise.uniform();
     const auto smooth = [](double t) { return t * t * (3 - 2 * t); };
     std::vector<double> out(w * h);
@@ -170,7 +169,7 @@ QImage drawTexture()
     // Cloudy shading from a few octaves of noise.
     std::vector<double> shade(w * h, 0.0);
     const std::pair<int, double> octaves[] = {{96, 0.45}, {40, 0.3}, {16, 0.17}, {6, 0.08}};
-    for (const auto &[cell, weight] : octaves) {
+    for (const auto& [cell, weight] : octaves) {
         const std::vector<double> layer = valueNoise(w, h, cell, noise);
         for (int i = 0; i < w * h; ++i)
             shade[i] += weight * layer[i];
@@ -180,7 +179,7 @@ QImage drawTexture()
     const QColor light(0xff, 0xff, 0xcc), deep(0xf4, 0xec, 0xb4);
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
             // Weight the darker clouds, so most of the sheet stays light.
             const double t = std::clamp((shade[y * w + x] - 0.35) / 0.4, 0.0, 1.0);
@@ -212,7 +211,7 @@ QImage drawTexture()
     return image;
 }
 
-QImage drawLogo(const QImage &texture)
+QImage drawLogo(const QImage& texture)
 {
     const int w = 143, h = 79;
     QImage image = texture.copy(logoLeft, 0, w, h);

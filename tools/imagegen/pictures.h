@@ -18,4 +18,4 @@ QImage drawTexture();
 constexpr int logoLeft = 136;
 
 // The title logo, 143 x 79, drawn on the texture at logoLeft.
-QImage drawLogo(const QImage &texture);
+QImage drawLogo(const QImage& texture);

@@ -182,7 +182,7 @@ QRegularExpressionMatch Weston::waitFor(const QString& pattern, qsizetype mark)
     const QRegularExpression expression(pattern);
     QDeadlineTimer deadline(Patience);
     for (;;) {
-        const auto match = expression.match(log(), mark);
+        auto match = expression.match(log(), mark);
         if (match.hasMatch() || deadline.hasExpired() || !m_session->isRunning())
             return match;
         QTest::qWait(50);

@@ -276,6 +276,9 @@ void frmMain::createItemBoxes()
     boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
     boxPalette.setColor(QPalette::Base, look::MarkFace);
     boxPalette.setColor(QPalette::Text, look::Mark);
+    m_boxPalettes[0] = boxPalette;
+    boxPalette.setColor(QPalette::WindowText, look::CheckedText);
+    m_boxPalettes[1] = boxPalette;
 
     int t = 0;
     for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
@@ -285,7 +288,7 @@ void frmMain::createItemBoxes()
             auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
             box->setAutoFillBackground(true);
             box->setBackgroundRole(QPalette::Window);
-            box->setPalette(boxPalette);
+            box->setPalette(m_boxPalettes[0]);
             chkStat[t++] = box;
         }
     }
@@ -438,7 +441,7 @@ void frmMain::chkStat_Click(short Index)
 {
     emit reactionStarted(u"chkStat_Click"_s, Index);
     ui::CheckBox* box = chkStat[Index];
-    setColour(box, QPalette::WindowText, box->isChecked() ? look::CheckedText : look::UncheckedText);
+    box->setPalette(m_boxPalettes[box->isChecked()]);
     optBlank->setChecked(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "civdata.h"
 
+#include <QPalette>
 #include <QWidget>
 #include <array>
 #include <filesystem>
@@ -68,6 +69,8 @@ private:
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;
     QButtonGroup* m_civGroup = nullptr;
+    // A box's palette, unchecked and checked: made once, as a pick sets dozens.
+    std::array<QPalette, 2> m_boxPalettes;
     frmAbout* m_about = nullptr; // made at the first About; this window owns it
     bool m_aboutShowing = false;
     bool m_aboutAgain = false;

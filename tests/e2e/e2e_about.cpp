@@ -32,39 +32,6 @@ constexpr QRgb Separator = 0xFFFFC080;
 constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb Teal = 0xFF008080;
 
-QByteArray fixtureData()
-{
-    QStringList header;
-    for (int t = 0; t < 65; ++t)
-        header << u"Rell%1"_s.arg(t);
-    QByteArray data = header.join(u',').toLatin1() + "\r\n";
-    data += "Ostmark,";
-    for (int t = 0; t < 65; ++t)
-        data += t % 2 ? "0," : "1,";
-    return data + "Moor roads;Bell towers\r\n";
-}
-
-// Where two pictures of one size differ, for messages; empty if nowhere.
-QString difference(const QImage& a, const QImage& b)
-{
-    QRect changed;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                changed |= QRect(x, y, 1, 1);
-                ++n;
-            }
-        }
-    }
-    return n == 0 ? QString()
-                  : u"%1 pixels changed within %2,%3 %4x%5"_s.arg(n)
-                        .arg(changed.x())
-                        .arg(changed.y())
-                        .arg(changed.width())
-                        .arg(changed.height());
-}
-
 enum class Open { Click, AltA };
 enum class Dismiss { Escape, Enter, Space, ClickOk, AltO };
 
@@ -139,7 +106,7 @@ void AboutBox::initTestCase()
     m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
     // A screen unlike the usual sizes, so that only true centring lands right.
     m_session = std::make_unique<e2e::Session>(QSize(1152, 870));
-    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_main, m_client);
+    const QString failed = e2e::startMainWindow(*m_install, *m_session, e2e::oneCivData(), m_main, m_client);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY2(!mainWindowShot().isNull(), qPrintable(m_session->error()));
 }
@@ -274,7 +241,7 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
 
     const QImage after = mainWindowShot();
     QVERIFY2(!after.isNull(), qPrintable(m_session->error()));
-    const QString changed = difference(before, after);
+    const QString changed = e2e::difference(before, after);
     QVERIFY2(changed.isEmpty(), qPrintable(u"while the box was shown: "_s + changed));
 
     // The same click reaches the window now.

@@ -23,18 +23,6 @@ constexpr QRgb BoxColour = 0xFF804040;
 // The main window's bare texture, outside the box.
 constexpr QPoint Parking{10, 10};
 
-QByteArray fixtureData()
-{
-    QStringList header;
-    for (int t = 0; t < TechCount; ++t)
-        header << u"Rell%1"_s.arg(t);
-    QByteArray data = header.join(u',').toLatin1() + "\r\n";
-    data += "Ostmark,";
-    for (int t = 0; t < TechCount; ++t)
-        data += t % 2 ? "0," : "1,";
-    return data + "Moor roads;Bell towers\r\n";
-}
-
 // Off by at most the odd pixel that halving leaves.
 QString centredOn(QRect outer, QSize screen)
 {
@@ -111,7 +99,7 @@ void WindowManager::initTestCase()
     // A screen unlike the usual sizes, so that only true centring lands right.
     m_session = std::make_unique<Session>(QSize(1152, 870), Tested);
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-    const QString failed = startMainWindow(*m_install, *m_session, fixtureData(), m_main, m_client);
+    const QString failed = startMainWindow(*m_install, *m_session, e2e::oneCivData(), m_main, m_client);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     // Framed and placed once the window manager has handled the map.
     QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));

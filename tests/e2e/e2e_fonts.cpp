@@ -98,29 +98,6 @@ QString captureStop(const QStringList& environment, QImage& box)
     return box.isNull() ? session.error() : QString();
 }
 
-// Where two pictures differ, for messages; empty where they are the same.
-QString difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return u"%1x%2 against %3x%4"_s.arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
-    QRect changed;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                changed |= QRect(x, y, 1, 1);
-                ++n;
-            }
-        }
-    }
-    return n == 0 ? QString()
-                  : u"%1 pixels differ within %2,%3 %4x%5"_s.arg(n)
-                        .arg(changed.x())
-                        .arg(changed.y())
-                        .arg(changed.width())
-                        .arg(changed.height());
-}
-
 } // namespace
 
 class Fonts : public QObject {
@@ -150,11 +127,11 @@ void Fonts::sameLookAsSystemConfiguration()
     failed = capture(data, {u"FONTCONFIG_FILE=fonts.conf"_s}, system);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
-    QString wrong = difference(own.first, system.first);
+    QString wrong = e2e::difference(own.first, system.first);
     QVERIFY2(wrong.isEmpty(), qPrintable(u"main window as first shown: "_s + wrong));
-    wrong = difference(own.picked, system.picked);
+    wrong = e2e::difference(own.picked, system.picked);
     QVERIFY2(wrong.isEmpty(), qPrintable(u"main window after a pick: "_s + wrong));
-    wrong = difference(own.about, system.about);
+    wrong = e2e::difference(own.about, system.about);
     QVERIFY2(wrong.isEmpty(), qPrintable(u"About box: "_s + wrong));
 }
 
@@ -165,7 +142,7 @@ void Fonts::stopBoxSameLook()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     failed = captureStop({u"FONTCONFIG_FILE=fonts.conf"_s}, system);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString wrong = difference(own, system);
+    const QString wrong = e2e::difference(own, system);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 

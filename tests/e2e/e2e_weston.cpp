@@ -23,18 +23,6 @@ constexpr QRgb BottomPanel = 0xFF004000;
 // nor a hovered button's look is in the picture.
 constexpr QPoint Parking{3, 3};
 
-QByteArray fixtureData()
-{
-    QStringList header;
-    for (int t = 0; t < TechCount; ++t)
-        header << u"Rell%1"_s.arg(t);
-    QByteArray data = header.join(u',').toLatin1() + "\r\n";
-    data += "Ostmark,";
-    for (int t = 0; t < TechCount; ++t)
-        data += t % 2 ? "0," : "1,";
-    return data + "Moor roads;Bell towers\r\n";
-}
-
 // The client area of the main window: the only place on the screen with
 // rows of exactly 589 pixels of the bottom panel's green.
 std::optional<QRect> findMainWindow(const QImage& shot)
@@ -280,7 +268,7 @@ void Weston::initTestCase()
     m_install = std::make_unique<Install>(QStringLiteral(VELMORA_PROGRAM));
     m_session = std::make_unique<Session>(QSize(1024, 768), e2e::Desktop::Weston);
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-    QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, fixtureData()),
+    QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, e2e::oneCivData()),
              qPrintable(m_install->error()));
     m_session->addEnvironment(u"WAYLAND_DEBUG"_s, u"client"_s);
     QVERIFY2(m_session->start(m_install->program(), m_install->dir()), qPrintable(m_session->error()));

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "places.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +122,40 @@ QString startMainWindow(Install& install, Session& session, const QByteArray& da
 QString hex(QRgb rgb)
 {
     return QColor(rgb).name(QColor::HexRgb).toUpper();
+}
+
+QString difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return u"%1x%2 against %3x%4"_s.arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+    QRect changed;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                changed |= QRect(x, y, 1, 1);
+                ++n;
+            }
+        }
+    }
+    return n == 0 ? QString()
+                  : u"%1 pixels differ within %2,%3 %4x%5"_s.arg(n)
+                        .arg(changed.x())
+                        .arg(changed.y())
+                        .arg(changed.width())
+                        .arg(changed.height());
+}
+
+QByteArray oneCivData()
+{
+    QStringList header;
+    for (int t = 0; t < places::TechCount; ++t)
+        header << u"Rell%1"_s.arg(t);
+    QByteArray data = header.join(u',').toLatin1() + "\r\n";
+    data += "Ostmark,";
+    for (int t = 0; t < places::TechCount; ++t)
+        data += t % 2 ? "0," : "1,";
+    return data + "Moor roads;Bell towers\r\n";
 }
 
 // ---- Install ------------------------------------------------------------------

@@ -199,4 +199,11 @@ QString startMainWindow(Install& install, Session& session, const QByteArray& da
 // "#RRGGBB", for failure messages.
 QString hex(QRgb rgb);
 
+// Where two pictures differ, for failure messages; empty where they are the same.
+QString difference(const QImage& a, const QImage& b);
+
+// A data.txt of named items and one civilization with every other item, for
+// tests of the windows rather than of the data.
+QByteArray oneCivData();
+
 } // namespace e2e

@@ -1,6 +1,8 @@
 // Loads arbitrary bytes and checks what must hold of every outcome, and of
 // the check of the same bytes; any violation aborts, and libFuzzer keeps the
 // input.
+#include "wellformed.h"
+
 #include <check.h>
 #include <civdata.h>
 #include <reader.h>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,31 +94,6 @@ void checkTable(const CivTable& table, std::size_t inputSize)
     check(stored <= inputSize, "the table holds more bytes than the input");
 }
 
-// Every name there and told apart, every flag a "0" or "1" where the
-// window reads it, abilities without a gap.
-bool wellFormed(const CivTable& table)
-{
-    const auto distinct = [](const auto& names) {
-        const std::set<std::string> set(names.begin(), names.end());
-        return set.size() == names.size() && !set.contains("");
-    };
-    if (!distinct(table.TechNames) || !distinct(table.CivNames))
-        return false;
-    for (int i = 0; i < CivCount; ++i) {
-        const std::string& stat = table.strStat[i];
-        const std::string_view skills = table.strSkills[i];
-        if (stat.size() != 2 * TechCount - 1)
-            return false;
-        for (std::size_t at = 0; at < stat.size(); ++at) {
-            if (at % 2 ? stat[at] != ',' : stat[at] != '0' && stat[at] != '1')
-                return false;
-        }
-        if (skills.empty() || skills.front() == ';' || skills.back() == ';' || skills.find(";;") != skills.npos)
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::string> report(const CheckResult& result)
 {
     std::vector<std::string> lines;
@@ -131,7 +107,7 @@ void checkTheCheck(std::string_view bytes, const Outcome& loaded)
     const CheckResult result = CheckData(bytes);
     check(!result.unreadable, "bytes in memory called unreadable");
     if (loaded.table) {
-        check((result.exitStatus() == 0) == wellFormed(*loaded.table),
+        check((result.exitStatus() == 0) == common::wellFormed(*loaded.table),
               "the check is clean, but the table is not well-formed, or the other way round");
     } else {
         check(result.exitStatus() == 1, "a stop that the check does not count as an error");

@@ -2,6 +2,7 @@
 // report it must give, and the ways the same bytes can reach the check.
 #include "civlines.h"
 #include "scratchdir.h"
+#include "wellformed.h"
 
 #include <check.h>
 #include <civdata.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -78,31 +78,6 @@ std::vector<std::string> report(const CheckResult& result)
         lines.push_back(FormatFinding("data.txt", finding));
     lines.push_back(CountLine("data.txt", result));
     return lines;
-}
-
-// What a clean check promises: every name there and told apart, every flag
-// a "0" or "1" where the window reads it, and abilities without a gap.
-bool wellFormed(const CivTable& table)
-{
-    const auto distinct = [](const auto& names) {
-        const std::set<std::string> set(names.begin(), names.end());
-        return set.size() == names.size() && !set.contains("");
-    };
-    if (!distinct(table.TechNames) || !distinct(table.CivNames))
-        return false;
-    for (int k = 0; k < CivCount; ++k) {
-        const std::string& stat = table.strStat[k];
-        const std::string& skills = table.strSkills[k];
-        if (stat.size() != 2 * TechCount - 1)
-            return false;
-        for (std::size_t at = 0; at < stat.size(); ++at) {
-            if (at % 2 ? stat[at] != ',' : stat[at] != '0' && stat[at] != '1')
-                return false;
-        }
-        if (skills.empty() || skills.front() == ';' || skills.back() == ';' || skills.find(";;") != std::string::npos)
-            return false;
-    }
-    return true;
 }
 
 struct Case {
@@ -306,7 +281,7 @@ TEST(Check, CleanExactlyWhenTheTableIsWellFormed)
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         try {
-            EXPECT_EQ(CheckData(c.bytes).exitStatus() == 0, wellFormed(LoadCivTableFromBuffer(c.bytes)));
+            EXPECT_EQ(CheckData(c.bytes).exitStatus() == 0, common::wellFormed(LoadCivTableFromBuffer(c.bytes)));
         } catch (const LoadStop&) {
             EXPECT_EQ(CheckData(c.bytes).exitStatus(), 1);
         }

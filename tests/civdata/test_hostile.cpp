@@ -2,6 +2,7 @@
 // a stop with its message, or "not found"; never a crash or a hang.
 // Named pipes, pipes and devices are read as streams to their end.
 #include "civlines.h"
+#include "sanitizer.h"
 #include "scratchdir.h"
 
 #include <civdata.h>
@@ -36,14 +37,6 @@ using namespace std::string_literals;
 namespace {
 
 constexpr std::size_t MiB = std::size_t(1) << 20;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 [[noreturn]] void fail(const char* what)
 {
@@ -467,7 +460,7 @@ class Hostile : public ::testing::TestWithParam<Case> { };
 TEST_P(Hostile, FileHasItsDefinedOutcome)
 {
     const Case& c = GetParam();
-    if (c.memoryLimit && AddressSanitizer)
+    if (c.memoryLimit && common::AddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
     const common::ScratchDir dir("civdata-hostile");
     const Held held = c.write(dir / "data.txt");

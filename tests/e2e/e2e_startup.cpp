@@ -4,6 +4,7 @@
 // or its texts are huge, or Qt options are given, the main window looks
 // exactly as it does on a plain file. Without a display: one line and 1.
 #include "places.h"
+#include "sanitizer.h"
 #include "session.h"
 
 #include <QDir>
@@ -22,14 +23,6 @@ using namespace Qt::StringLiterals;
 using e2e::WindowId;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 const QString NotFound = u"data.txt not found."_s;
 const QString Empty = u"data.txt, line 1: the file is empty; its first line should hold the technology names."_s;
@@ -249,7 +242,7 @@ void Startup::runToStop(Start start, QImage& picture)
         break;
     case Start::DevZero:
     case Start::SparseFile:
-        if (AddressSanitizer)
+        if (common::AddressSanitizer)
             QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
         launch.addressSpace = MemoryLimit;
         if (start == Start::DevZero) {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -209,9 +208,11 @@ QFont headingFont()
 namespace {
 
 // A picture as raw pixels behind a PAM header (tools/imagegen writes them
-// from the JPEG and ICO files), so that showing it decodes nothing. Copies
-// out the top-left part that fits in `shown`, or the whole picture.
-QImage rawPicture(const QString& resource, QSize shown = {})
+// from the JPEG and ICO files), so that showing it decodes nothing. Takes
+// the top-left part that fits in `shown`, or the whole picture, and reads
+// the pixels where they lie: the pixmap converts them to the screen's
+// format in its one pass over them.
+QPixmap rawPicture(const QString& resource, QSize shown = {})
 {
     const QByteArray file = QResource(resource).uncompressedData(); // stored uncompressed: no copy
     const std::string_view bytes(file.constData(), std::size_t(file.size()));
@@ -235,12 +236,9 @@ QImage rawPicture(const QString& resource, QSize shown = {})
         return {};
 
     const QSize size = shown.isValid() ? shown.boundedTo({width, height}) : QSize(width, height);
-    QImage image(size, depth == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const std::size_t row = std::size_t(width) * std::size_t(depth);
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * row,
-                    std::size_t(size.width()) * std::size_t(depth));
-    return image;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), size.width(), size.height(),
+                       qsizetype(width) * depth, depth == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return QPixmap::fromImage(image);
 }
 
 } // namespace
@@ -250,7 +248,7 @@ QIcon windowIcon()
     static const QIcon icon = [] {
         QIcon helmet;
         for (int size : {16, 32, 48})
-            helmet.addPixmap(QPixmap::fromImage(rawPicture(u":/images/helmet-%1.pam"_s.arg(size))));
+            helmet.addPixmap(rawPicture(u":/images/helmet-%1.pam"_s.arg(size)));
         return helmet;
     }();
     return icon;
@@ -259,12 +257,12 @@ QIcon windowIcon()
 QPixmap texture(QSize shown)
 {
     // Drawn unscaled from its top-left corner, so only that part is copied.
-    return QPixmap::fromImage(rawPicture(u":/images/texture.pam"_s, shown));
+    return rawPicture(u":/images/texture.pam"_s, shown);
 }
 
 QPixmap logo()
 {
-    return QPixmap::fromImage(rawPicture(u":/images/logo.pam"_s));
+    return rawPicture(u":/images/logo.pam"_s);
 }
 
 } // namespace look

@@ -1,6 +1,7 @@
 #include "check.h"
 #include "civdata.h"
 #include "reader.h"
+#include "shown.h"
 
 #include <algorithm>
 #include <array>
@@ -22,41 +23,6 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // -- Texts ----------------------------------------------------------------
 
-// The length of the well-formed UTF-8 sequence that text begins with; 0 when
-// it begins with none. Overlong forms, surrogates and anything past U+10FFFF
-// are not UTF-8, as for the window's decoder.
-std::size_t sequenceLength(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    // Past the end of the text reads as 0, which ends no sequence.
-    const auto byte = [text](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
-    const unsigned lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return 0;
-    }
-    for (std::size_t at = 1; at < length; ++at) {
-        const unsigned b = byte(at);
-        if (b < (at == 1 ? low : 0x80) || b > (at == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
-}
-
 bool isAscii(char c)
 {
     return static_cast<unsigned char>(c) < 0x80;
@@ -65,30 +31,7 @@ bool isAscii(char c)
 // One step through a text: a UTF-8 sequence, or else a single byte.
 std::size_t stepLength(std::string_view text)
 {
-    return isAscii(text.front()) ? 1 : std::max<std::size_t>(sequenceLength(text), 1);
-}
-
-std::size_t firstNonUtf8(std::string_view text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        // Most of a long text is ASCII: skip it eight bytes at a time.
-        for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
-            std::memcpy(&word, text.data() + at, sizeof word);
-            if (word & 0x8080808080808080u)
-                break;
-        }
-        if (at == text.size())
-            break;
-        if (isAscii(text[at])) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = sequenceLength(text.substr(at));
-        if (length == 0)
-            return at;
-        at += length;
-    }
-    return std::string_view::npos;
+    return isAscii(text.front()) ? 1 : std::max<std::size_t>(utf8SequenceLength(text), 1);
 }
 
 // A text of the file, safe to print: control characters and bytes that are
@@ -103,7 +46,7 @@ std::string escaped(std::string_view text)
             out += "...";
             break;
         }
-        const std::size_t length = sequenceLength(text.substr(at));
+        const std::size_t length = utf8SequenceLength(text.substr(at));
         const auto lead = static_cast<unsigned char>(text[at]);
         const bool control = length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))
             || (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);

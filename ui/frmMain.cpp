@@ -1,10 +1,12 @@
 #include "frmMain.h"
 
+#include "answer.h"
 #include "controls.h"
 #include "displaytext.h"
 #include "fontsetup.h"
 #include "frmAbout.h"
 #include "look.h"
+#include "shown.h"
 #include "windowsystem.h"
 
 #include <QButtonGroup>
@@ -48,35 +50,40 @@ constexpr std::array TechColumnSlots{15, 14, 14, 15, 14};
 constexpr int TechSlotTop = 120, TechSlotStep = 240, TechWidth = 1815, TechHeight = 255;
 
 struct Heading {
-    const char* caption;
     int column, slot;
 };
-// Each heading sits in the slot above the first box of its category.
-constexpr std::array<Heading, 7> Headings{{
-    {"Infantry", 0, 0},
-    {"Archers", 0, 8},
-    {"Calvary", 1, 0},
-    {"Siege Weapons", 1, 9},
-    {"Boats", 2, 0},
-    {"Buildings", 2, 8},
-    {"Technologies", 3, 0},
+// Each heading sits in the slot above the first box of its category, in
+// the order of civdata::Categories.
+constexpr std::array<Heading, civdata::Categories.size()> Headings{{
+    {0, 0},
+    {0, 8},
+    {1, 0},
+    {1, 9},
+    {2, 0},
+    {2, 8},
+    {3, 0},
 }};
 constexpr int AbilitiesHeading = 7;
-const QString AbilitiesCaption = u"Special Abilities"_s;
+
+QString headingCaption(std::size_t k)
+{
+    return QString::fromUtf8(civdata::Categories[k].heading);
+}
+const QString AbilitiesCaption = QString::fromUtf8(civdata::AbilitiesHeading);
 
 // ---- What each control is given of its text -----------------------------------
 // The table keeps every byte; a control gets only what it can ever show, so
 // no text is too long for Qt's layout and a pick costs the same for any
-// abilities. A caption shows some 40 characters, the abilities box some 6
-// rows of 60; the bounds are several times that in any encoding.
+// abilities.
 
-constexpr std::size_t CaptionBytes = 1024;
-constexpr std::size_t SkillsBytes = 4096;
-
-// The abilities of civilization c as the box shows them: their start only.
-QString shownSkills(const civdata::CivTable& table, int c)
+QString caption(const std::string& name)
 {
-    return ui::DisplayStart(civdata::SkillsText(table, c, SkillsBytes + 1), SkillsBytes);
+    return ui::fromUtf8(civdata::shownName(name));
+}
+
+QString skillsBoxText(const civdata::CivTable& table, int c)
+{
+    return ui::fromUtf8(civdata::shownSkills(table, c));
 }
 
 // Every name and ability the window can show, as far as it shows them.
@@ -84,9 +91,9 @@ QString shownText(const civdata::CivTable& table)
 {
     QString text;
     for (const std::string& name : table.TechNames)
-        text += ui::DisplayStart(name, CaptionBytes);
+        text += caption(name);
     for (int c = 0; c < CivCount; ++c)
-        text += ui::DisplayStart(table.CivNames[c], CaptionBytes) + shownSkills(table, c);
+        text += caption(table.CivNames[c]) + skillsBoxText(table, c);
     return text;
 }
 
@@ -126,7 +133,15 @@ constexpr int firstBoxUnder(const Heading& heading)
         t += isHeadingSlot(heading.column, slot) ? 0 : 1;
     return t;
 }
-static_assert(firstBoxUnder(Headings[1]) == 7 && firstBoxUnder(Headings[6]) == 37);
+constexpr bool headingsAboveTheirCategories()
+{
+    for (std::size_t k = 0; k < Headings.size(); ++k) {
+        if (firstBoxUnder(Headings[k]) != civdata::Categories[k].first)
+            return false;
+    }
+    return true;
+}
+static_assert(headingsAboveTheirCategories());
 
 constexpr Twips techPlace(int column, int slot)
 {
@@ -214,12 +229,12 @@ void frmMain::createPanels()
 
     // One size for all headings, at which each of them fits.
     QList<look::FixedText> headings{{AbilitiesCaption, toPixels(AbilitiesHeadingPlace).size()}};
-    for (const Heading& h : Headings)
-        headings.append({QString::fromLatin1(h.caption), toPixels(techPlace(h.column, h.slot)).size()});
+    for (std::size_t k = 0; k < Headings.size(); ++k)
+        headings.append({headingCaption(k), toPixels(techPlace(Headings[k].column, Headings[k].slot)).size()});
     const QFont headingFont = look::fitted(look::headingFont(), headings);
     for (int k = 0; k < int(Headings.size()); ++k) {
         const Heading& h = Headings[k];
-        Label1[k] = ui::makeLabel(Frame2, techPlace(h.column, h.slot), QString::fromLatin1(h.caption), headingFont,
+        Label1[k] = ui::makeLabel(Frame2, techPlace(h.column, h.slot), headingCaption(k), headingFont,
                                   look::HeadingText);
     }
     Label1[AbilitiesHeading] = ui::makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
@@ -409,16 +424,16 @@ void frmMain::Form_Load()
     fontsetup::coverText(shownText(m_table), {look::windowFont(), look::civFont()});
     // A control without a caption still needs a name for a screen reader.
     for (int t = 0; t < TechCount; ++t) {
-        const QString name = ui::DisplayStart(m_table.TechNames[t], CaptionBytes);
+        const QString name = caption(m_table.TechNames[t]);
         chkStat[t]->setText(name);
         if (name.isEmpty())
-            chkStat[t]->setAccessibleName(u"Item %1"_s.arg(t + 1));
+            chkStat[t]->setAccessibleName(ui::fromUtf8(civdata::itemLabel(m_table, t)));
     }
     for (int c = 0; c < CivCount; ++c) {
-        const QString name = ui::DisplayStart(m_table.CivNames[c], CaptionBytes);
+        const QString name = caption(m_table.CivNames[c]);
         optCiv[c]->setText(name);
         if (name.isEmpty())
-            optCiv[c]->setAccessibleName(u"Civilization %1"_s.arg(c + 1));
+            optCiv[c]->setAccessibleName(ui::fromUtf8(civdata::civLabel(m_table, c)));
     }
     optBlank->setChecked(true);
 }
@@ -432,7 +447,7 @@ void frmMain::optCiv_Click(short Index)
         chkStat[t]->setChecked(civdata::TechShown(m_table, Index, t));
     optCiv[Index]->setChecked(true);
     // One byte more than is shown tells whether the text goes on.
-    QString skills = shownSkills(m_table, Index);
+    QString skills = skillsBoxText(m_table, Index);
     skills.replace(u"\r\n"_s, u"\n"_s);
     lblSkills->setText(skills);
 }

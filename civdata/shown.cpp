@@ -1,0 +1,171 @@
+#include "shown.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace civdata {
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// 0x80-0x9F of Windows-1252; the five unassigned codes keep their C1 value.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+unsigned byteAt(std::string_view text, std::size_t at)
+{
+    return static_cast<unsigned char>(text[at]);
+}
+
+bool isContinuation(unsigned byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes a sequence that begins with lead takes; 0 for a byte that
+// begins none.
+std::size_t leadLength(unsigned lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// A sequence that the end of a cut text broke off: a lead byte and only
+// continuation bytes after it, fewer than it needs. What they would have
+// become is not judged, as the rest was never read.
+bool isCutSequence(std::string_view tail)
+{
+    const std::size_t length = leadLength(byteAt(tail, 0));
+    if (length < 2 || tail.size() >= length)
+        return false;
+    for (std::size_t at = 1; at < tail.size(); ++at) {
+        if (!isContinuation(byteAt(tail, at)))
+            return false;
+    }
+    return true;
+}
+
+// Where a cut character at the end of UTF-8 text begins; its size without one.
+std::size_t withoutCutEnd(std::string_view text)
+{
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const unsigned byte = byteAt(text, text.size() - back);
+        if (!isContinuation(byte))
+            return leadLength(byte) > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string fromCp1252(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char c : bytes)
+        appendUtf8(text, c >= 0x80 && c < 0xA0 ? Cp1252High[c - 0x80] : char32_t(c));
+    return text;
+}
+
+} // namespace
+
+std::size_t utf8SequenceLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const unsigned lead = byteAt(text, 0);
+    const std::size_t length = leadLength(lead);
+    if (length <= 1 || text.size() < length)
+        return length == 1 ? 1 : 0;
+    // The second byte's range rules out overlong forms, surrogates and
+    // anything past U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (lead == 0xE0)
+        low = 0xA0;
+    else if (lead == 0xED)
+        high = 0x9F;
+    else if (lead == 0xF0)
+        low = 0x90;
+    else if (lead == 0xF4)
+        high = 0x8F;
+    if (byteAt(text, 1) < low || byteAt(text, 1) > high)
+        return 0;
+    for (std::size_t at = 2; at < length; ++at) {
+        if (!isContinuation(byteAt(text, at)))
+            return 0;
+    }
+    return length;
+}
+
+std::size_t firstNonUtf8(std::string_view text, std::size_t shownBytes)
+{
+    const bool cut = text.size() > shownBytes;
+    text = text.substr(0, shownBytes);
+    for (std::size_t at = 0; at < text.size();) {
+        // Most of a long text is ASCII: skip it eight bytes at a time.
+        for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+        }
+        if (at == text.size())
+            break;
+        if (byteAt(text, at) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text.substr(at));
+        if (length == 0)
+            return cut && isCutSequence(text.substr(at)) ? std::string_view::npos : at;
+        at += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string shownUtf8(std::string_view text, std::size_t shownBytes)
+{
+    std::string_view shown = text.substr(0, shownBytes);
+    if (firstNonUtf8(text, shownBytes) != std::string_view::npos)
+        return fromCp1252(shown);
+    if (text.size() > shownBytes)
+        shown = shown.substr(0, withoutCutEnd(shown));
+    if (shown.starts_with(ByteOrderMark))
+        shown.remove_prefix(ByteOrderMark.size());
+    return std::string(shown);
+}
+
+std::string shownName(std::string_view name)
+{
+    return shownUtf8(name, NameShownBytes);
+}
+
+std::string shownSkills(const CivTable& table, int c)
+{
+    // One byte more than is shown tells a text that goes on from one that ends there.
+    return shownUtf8(SkillsText(table, c, SkillsShownBytes + 1), SkillsShownBytes);
+}
+
+} // namespace civdata

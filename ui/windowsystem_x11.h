@@ -1,0 +1,28 @@
+// The X11 side of the window system, for windowsystem.cpp alone: what the
+// windows ask of an X11 window manager through the hints that Qt has no
+// flags for. The x11 calls are built only with xcb.
+#pragma once
+
+#include <QMargins>
+
+class QWidget;
+
+namespace windowsystem {
+
+// Places the client area, not the frame: window managers differ in how they
+// read a frame's position, but all of them keep a client's where asked.
+void placeCentred(QWidget* window, QMargins frame);
+
+} // namespace windowsystem
+
+namespace windowsystem::x11 {
+
+// Centres the window on its screen, frame included, and again each time the
+// window manager tells a new frame, unless the window was moved meanwhile.
+// False where the program does not run on X11.
+bool centreOnScreen(QWidget* window);
+
+// Puts the hints of a box without title bar onto its unmapped window.
+void markAsBox(QWidget* box);
+
+} // namespace windowsystem::x11

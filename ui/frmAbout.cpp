@@ -160,11 +160,18 @@ void frmAbout::reject()
 
 void frmAbout::showEvent(QShowEvent* event)
 {
-    if (QApplication::activeWindow() != this)
-        m_returnTo = QApplication::activeWindow();
-    windowsystem::markAsBox(this);
-    windowsystem::centreOnScreen(this);
-    Command1->setFocus(Qt::ActiveWindowFocusReason);
+    if (event->spontaneous()) {
+        // Back from a minimize that a window manager offers anyway: the
+        // hints stay as the window manager keeps them now, and the box takes
+        // the keyboard back, as nothing else may have it.
+        activateWindow();
+    } else {
+        if (QApplication::activeWindow() != this)
+            m_returnTo = QApplication::activeWindow();
+        windowsystem::markAsBox(this);
+        windowsystem::centreOnScreen(this);
+        Command1->setFocus(Qt::ActiveWindowFocusReason);
+    }
     QDialog::showEvent(event);
 }
 

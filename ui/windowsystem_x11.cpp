@@ -149,10 +149,13 @@ void markAsBox(QWidget* box)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
                         uint32_t(states.size()), states.data());
 
-    // No decorations and no functions: nothing to move, resize or minimize
-    // it by. Qt's frameless hint leaves the functions to the window manager.
+    // No decorations, and of the functions only close: nothing to move,
+    // resize or minimize it by, while the window manager's close (its key,
+    // its menu, a pager's) hides it as Esc does. Qt's frameless hint leaves
+    // the functions to the window manager.
     enum : uint32_t { HintFunctions = 1u << 0, HintDecorations = 1u << 1 };
-    const std::array<uint32_t, 5> hints{HintFunctions | HintDecorations, 0, 0, 0, 0};
+    enum : uint32_t { FunctionClose = 1u << 5 };
+    const std::array<uint32_t, 5> hints{HintFunctions | HintDecorations, FunctionClose, 0, 0, 0};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32, uint32_t(hints.size()),
                         hints.data());
 

@@ -71,6 +71,7 @@ private slots:
     void boxFrame();
     void boxStaysInFront();
     void boxMinimized();
+    void closeRequestOnBox_data();
     void closeRequestOnBox();
     void okThenAboutInOneBurst();
 
@@ -286,17 +287,45 @@ void WindowManager::boxMinimized()
         QTest::qWait(50);
     }
     QVERIFY2(m_session->waitForViewable(m_box, true), qPrintable(m_session->error()));
-    QVERIFY2(hideBox(), qPrintable(m_session->error()));
+    // Modal still, for the window manager too, and with the keyboard: Esc
+    // reaches it without a click first.
+    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    const auto state = m_session->atoms(m_box, u"_NET_WM_STATE"_s);
+    QVERIFY2(state, qPrintable(m_session->error()));
+    QVERIFY2(state->contains(u"_NET_WM_STATE_MODAL"_s), qPrintable(state->join(u", "_s)));
+    QVERIFY2(m_session->type(u"Escape"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->waitForViewable(m_box, false),
+             qPrintable(u"Esc did not reach the box: "_s + m_session->error()));
     QVERIFY2(!openBox().isEmpty(), qPrintable(u"the main window takes no click: "_s + m_session->error()));
     QVERIFY2(hideBox(), qPrintable(m_session->error()));
 }
 
+void WindowManager::closeRequestOnBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("WM_DELETE_WINDOW") << u"delete"_s;
+    QTest::newRow("the close key") << u"alt+F4"_s;
+    QTest::newRow("a pager") << u"wmctrl"_s;
+}
+
 void WindowManager::closeRequestOnBox()
 {
-    // As a window manager's close key sends it: the box hides, and the next
-    // About shows the same window.
+    // Sent straight to it, or through the window manager, which must allow
+    // it: the box hides, and the next About shows the same window.
+    QFETCH(QString, how);
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
-    QVERIFY2(m_session->close(m_box), qPrintable(m_session->error()));
+    const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
+    QVERIFY2(allowed, qPrintable(m_session->error()));
+    QVERIFY2(allowed->contains(u"_NET_WM_ACTION_CLOSE"_s), qPrintable(allowed->join(u", "_s)));
+    if (how == u"delete"_s) {
+        QVERIFY2(m_session->close(m_box), qPrintable(m_session->error()));
+    } else if (how == u"wmctrl"_s) {
+        const auto sent = m_session->run(u"wmctrl"_s, {u"-i"_s, u"-c"_s, QString::number(m_box)});
+        QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
+    } else {
+        // To whichever window has the keyboard, as a user would press it: the box.
+        QVERIFY2(m_session->type(how), qPrintable(m_session->error()));
+    }
     QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
     QList<WindowId> managed = m_session->clientWindows();

@@ -7,26 +7,40 @@ FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?=
 
-.PHONY: all deps build run test bench fuzz test-sanitize package screenshots format format-check lint clean
+.PHONY: all run-deps deps build build-all run test bench fuzz test-sanitize package screenshots format format-check lint clean
 
 all: build
 
+# What building and running need (make build, make run); deps adds what
+# every other target needs: the tests, benchmarks, fuzzing, style and
+# packaging checks.
+run-deps:
+	@scripts/install-deps run
+
 deps:
-	@scripts/install-deps
+	@scripts/install-deps all
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+# make build makes a new build for the program and the check alone, and
+# builds only them in any build; build-all turns the tests and the
+# benchmarks on, once, and builds everything.
+$(BUILD)/build.ninja: | run-deps
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF -DVELMORA_BENCHMARKS=OFF $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/build.ninja
+build: run-deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target velmora-civs velmora-civs-check
+
+build-all: deps
+	@grep -qsx 'BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	    cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON -DVELMORA_BENCHMARKS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/bin/velmora-civs
 
-test: build
+test: build-all
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-bench: build
+bench: build-all
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bench/run $(BUILD)
 
@@ -46,15 +60,20 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The package needs neither the tests nor the benchmarks, nor what they need.
+# It is built as Debian builds its own: with dpkg-buildflags' flags, every
+# hardening feature on, and no build type adding flags of its own.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 $(PKG_BUILD)/build.ninja: | deps
-	cmake -S . -B $(PKG_BUILD) -G Ninja -DBUILD_TESTING=OFF -DVELMORA_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DVELMORA_BENCHMARKS=OFF \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS)
 
 package: deps $(PKG_BUILD)/build.ninja
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	cd $(PKG_BUILD) && cpack -G DEB
 
 # Remakes the screenshots in docs/.
-screenshots: build
+screenshots: build-all
 	$(BUILD)/bin/screenshot
 
 # The C++ sources in the house style of .clang-format: rewritten, or checked.
@@ -67,7 +86,7 @@ format-check: deps
 	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
 
 # clang-tidy with the checks of .clang-tidy, on the build's compile commands.
-lint: build
+lint: build-all
 	scripts/lint $(BUILD) $(JOBS)
 
 clean:

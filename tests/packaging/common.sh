@@ -65,8 +65,30 @@ check_manual() {
         fail "the NAME section of $page does not name $name"
 }
 
-# check_layout ROOT SAMPLE: ROOT holds usr/ as installed with prefix /usr;
-# SAMPLE is the data.txt that must lie beside the program.
+# Where data.txt is edited, and the link beside the programs that they read
+# it through, as installed with prefix /usr.
+DATA_FILE=/etc/velmora-civs/data.txt
+DATA_LINK=/usr/lib/velmora-civs/data.txt
+
+# check_data_file ROOT SAMPLE: ROOT holds the configuration file, with the
+# content SAMPLE, and beside the programs an absolute link to it.
+check_data_file() {
+    local root=$1 sample=$2 target
+    [[ -f $root$DATA_FILE && ! -L $root$DATA_FILE ]] || fail "$DATA_FILE is not a plain file"
+    check "$DATA_FILE is not the sample" cmp -s "$sample" "$root$DATA_FILE"
+    target=$(readlink "$root$DATA_LINK") || fail "$DATA_LINK is not a symbolic link"
+    [[ $target == "$DATA_FILE" ]] || fail "$DATA_LINK points at $target, not $DATA_FILE"
+}
+
+# link_data_in ROOT: points the link at the file inside ROOT, as it
+# resolves once installed, so that the programs can run in the scratch tree.
+link_data_in() {
+    ln -sfn "$1$DATA_FILE" "$1$DATA_LINK"
+}
+
+# check_layout ROOT SAMPLE: ROOT holds usr/ and etc/ as installed with
+# prefix /usr; SAMPLE is the data.txt the programs must read. Leaves the
+# data link pointing inside ROOT.
 check_layout() {
     local root=$1 sample=$2
     local usr=$root/usr
@@ -77,8 +99,8 @@ check_layout() {
     check "$program is not an executable file" test -f "$program" -a -x "$program"
     check "$program is not an ELF executable" \
         grep -q 'ELF .* executable' <(file -b "$program")
-    check "no data.txt beside the program, or not the sample" \
-        cmp -s "$sample" "$usr/lib/velmora-civs/data.txt"
+    check_data_file "$root" "$sample"
+    link_data_in "$root"
 
     # Every command in games/ is a relative link to a program beside
     # data.txt, with a manual page in section 6.

@@ -1,15 +1,12 @@
 #!/bin/bash
-# package-check.sh CPACK BUILD SOURCE VERSION: builds the Debian package of
-# BUILD in a scratch folder, checks its control fields, its contents and
-# what lintian says of it, and starts the program unpacked from it.
+# package-check.sh DEB SOURCE VERSION: checks the control fields and data of
+# the Debian package DEB, its contents and what lintian says of it, and
+# starts the program unpacked from it.
 set -euo pipefail
-cpack=$1 build=$2 source=$3 version=$4
+deb=$1 source=$2 version=$3
 . "$(dirname "$0")/common.sh"
 
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$scratch/cpack.log")"
-deb=$scratch/out/velmora-civs_${version}_$(dpkg --print-architecture).deb
-[[ -f $deb ]] || fail "no $(basename "$deb") in: $(ls "$scratch/out")"
+[[ -f $deb ]] || fail "no package $deb"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == velmora-civs ]] || fail "Package: $(field Package)"
@@ -22,8 +19,14 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6 fonts-liberation2; do
     [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
 done
 
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 ||
-    fail "lintian: $(cat "$scratch/lintian.log")"
+# The data file is the one configuration file.
+conffiles=$(dpkg-deb --info "$deb" conffiles 2>&1) || fail "the package has no conffiles: $conffiles"
+[[ $conffiles == "$DATA_FILE" ]] || fail "conffiles: $conffiles"
+
+# Every tag, pedantic ones too, fails the package unless an override in
+# packaging/debian/lintian-overrides gives its reason.
+lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" \
+    >"$scratch/lintian.log" 2>&1 || fail "lintian: $(cat "$scratch/lintian.log")"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"

@@ -25,17 +25,16 @@ build() {
     dpkg-deb --root-owner-group -Zgzip -z1 -b "$tree" "$2" >/dev/null
 }
 
-# unpack NAME: a tree of DEB to change.
+# unpack NAME: DEB unpacked in $tree, to change.
 unpack() {
-    local tree=$scratch/$1
+    tree=$scratch/$1
     dpkg-deb -R "$deb" "$tree"
-    echo "$tree"
 }
 
 # 1.0.0: the sample was a plain file beside the programs, not a
 # configuration file, and the package had no maintainer scripts.
-tree=$(unpack old)
-rm -rf "$tree/etc" "$tree/DEBIAN/"{conffiles,preinst,postinst,postrm}
+unpack old
+rm -rf "${tree:?}/etc" "$tree/DEBIAN/"{conffiles,preinst,postinst,postrm}
 rm "$tree$OLD_DATA"
 cp "$sample" "$tree$OLD_DATA"
 sed -i 's/^Version: .*/Version: 1.0.0/' "$tree/DEBIAN/control"
@@ -43,7 +42,7 @@ old_deb=$scratch/old.deb
 build "$tree" "$old_deb"
 
 # A later version with the same sample, and one whose sample changed.
-tree=$(unpack later)
+unpack later
 sed -i "s/^Version: .*/Version: $version+1/" "$tree/DEBIAN/control"
 later_deb=$scratch/later.deb
 build "$tree" "$later_deb"

@@ -3,47 +3,28 @@
 #include "fontsetup.h"
 #include "frmMain.h"
 #include "look.h"
+#include "startup.h"
 #include "windowsystem.h"
 
 #include <QApplication>
-#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cstdio>
 #include <exception>
 #include <new>
-#include <utility>
-
-#include <unistd.h>
 
 namespace {
 
-// Without a display Qt prints several lines and aborts. While the
-// application starts, its messages are held back: a fatal one ends the
-// program with one line of ours instead, the others are passed on after.
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
-};
-QList<HeldMessage> heldMessages;
-
-void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtFatalMsg) {
-        std::fputs("velmora-civs: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
-        _exit(1);
-    }
-    heldMessages.append({type, context.category, text});
-}
-
 int showStop(const QString& message)
 {
+    if (!startup::canShowBox())
+        startup::stop(message.toStdString());
     fontsetup::useSystemConfiguration(); // the box shows in the desktop's own default face
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"), message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain OK, like the message itself
+    box.show();
+    startup::releaseMessages();
     box.exec();
     return 1;
 }
@@ -57,6 +38,7 @@ int run(QApplication& app)
         window.show();
         // A new program has the keyboard, also where no window manager hands it over.
         window.activateWindow();
+        startup::releaseMessages();
         return app.exec();
     } catch (const civdata::LoadStop& stop) {
         return showStop(QString::fromLocal8Bit(stop.what()));
@@ -73,6 +55,7 @@ int run(QApplication& app)
 
 int main(int argc, char* argv[])
 {
+    startup::prepare();
     // Qt takes options of its own from a command line (-reverse, -style,
     // -geometry, ...); the program takes none, so Qt sees only its name.
     int qtArgc = 1;
@@ -81,14 +64,9 @@ int main(int argc, char* argv[])
     windowsystem::choosePlatform();
     // Before Qt's font database first reads the configuration.
     fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
-    const QtMessageHandler handler = qInstallMessageHandler(holdStartupMessage);
+    startup::holdMessages();
     QApplication app(qtArgc, qtArgv);
-    qInstallMessageHandler(handler);
-    for (const HeldMessage& held : std::exchange(heldMessages, {}))
-        qt_message_output(held.type,
-                          QMessageLogContext(nullptr, 0, nullptr,
-                                             held.category.isNull() ? nullptr : held.category.constData()),
-                          held.text);
+    startup::afterApplication(app);
     // One identity on every desktop: the X11 class, which the launcher names
     // as StartupWMClass, and the desktop entry's id, also the Wayland app id.
     QGuiApplication::setApplicationName(QStringLiteral("velmora-civs"));

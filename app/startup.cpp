@@ -1,0 +1,439 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if VELMORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace startup {
+namespace {
+
+// The most the program holds open at once, with a session bus and a screen
+// reader's, and a few to spare for what Qt opens for a moment.
+constexpr int NeededDescriptors = 12;
+// What the main thread needs at most, with room to spare.
+constexpr rlim_t NeededStack = rlim_t(256) << 10;
+// Qt's own threads (the X event reader, D-Bus) need little stack. Sized by
+// the stack limit, as by default, each would take 8 MiB of the address
+// space a memory limit counts, or too little under a small stack limit.
+constexpr std::size_t ThreadStack = std::size_t(512) << 10;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+bool s_noSessionBus = false;    // prepare() found none and kept libdbus from starting one
+bool s_runtimeTakenAway = false; // prepare() hid an absent or unusable runtime folder from Qt
+
+// ---- settings ---------------------------------------------------------------
+
+struct Range {
+    double low, high;
+};
+constexpr Range ScaleRange{0.5, 8};
+constexpr Range DpiRange{24, 960};
+
+bool inRange(double value, Range range)
+{
+    return std::isfinite(value) && value >= range.low && value <= range.high;
+}
+
+// Read as Qt reads them: a scale factor as a floating-point number, the
+// font DPI as a whole number in any base C knows.
+bool scaleIsUsable(const QByteArray& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && inRange(value, ScaleRange);
+}
+
+bool dpiIsUsable(const QByteArray& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 0);
+    return ok && inRange(value, DpiRange);
+}
+
+// "2;1.5" or "DP-1=2;HDMI-1=1": every factor must be usable.
+bool screenScalesAreUsable(const QByteArray& text)
+{
+    for (const QByteArray& entry : text.split(';')) {
+        if (entry.isEmpty())
+            continue;
+        const qsizetype equals = entry.lastIndexOf('=');
+        if (!scaleIsUsable(equals < 0 ? entry : entry.mid(equals + 1)))
+            return false;
+    }
+    return true;
+}
+
+struct SettingRule {
+    const char* name;
+    bool (*usable)(const QByteArray&);
+    const char* rule;
+};
+const SettingRule SettingRules[] = {
+    {"QT_SCALE_FACTOR", scaleIsUsable, "a scale factor must be a number from 0.5 to 8"},
+    {"QT_SCREEN_SCALE_FACTORS", screenScalesAreUsable, "each scale factor must be a number from 0.5 to 8"},
+    {"QT_FONT_DPI", dpiIsUsable, "the font DPI must be a whole number from 24 to 960"},
+};
+
+// A value as it can stand in one line: printable, and not too long.
+std::string printable(const QByteArray& value)
+{
+    constexpr qsizetype Longest = 40;
+    std::string text;
+    for (const char c : value.left(Longest))
+        text += (c >= 0x20 && c < 0x7f) ? c : '?';
+    if (value.size() > Longest)
+        text += "...";
+    return text;
+}
+
+// ---- descriptors, stack, threads ------------------------------------------
+
+// Whether this many more descriptors can be opened now. Counted by opening
+// them, as the limit alone does not say how many are taken.
+bool descriptorsFree(int count)
+{
+    std::vector<int> taken;
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0) {
+        taken.push_back(fd);
+        if (int(taken.size()) == count)
+            break;
+        fd = ::fcntl(taken.front(), F_DUPFD_CLOEXEC, 0);
+    }
+    const bool enough = int(taken.size()) == count;
+    for (const int open : taken)
+        ::close(open);
+    return enough;
+}
+
+void checkStack()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= NeededStack)
+        return;
+    char cause[128];
+    std::snprintf(cause, sizeof cause, "cannot start: the stack size limit is %llu KiB, %llu KiB are needed",
+                  static_cast<unsigned long long>(limit.rlim_cur >> 10),
+                  static_cast<unsigned long long>(NeededStack >> 10));
+    stop(cause);
+}
+
+void sizeThreadStacks()
+{
+    if (AddressSanitizer)
+        return; // its larger frames get the default
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return;
+    if (pthread_attr_setstacksize(&attributes, ThreadStack) == 0)
+        pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
+// Memory that runs out where no handler catches it, as in Qt's start.
+[[noreturn]] void endUncaught()
+{
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            stop("out of memory");
+        } catch (...) {
+        }
+    }
+    stop("ended by an unexpected error");
+}
+
+// ---- bus and runtime folder -------------------------------------------------
+
+// A runtime folder as Qt and the base directory rules take it: a folder of
+// this user's, not a link, that only the user may enter.
+bool usableRuntimeDir(const char* path)
+{
+    struct stat info{};
+    return path && *path && ::lstat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 0777) == 0700;
+}
+
+bool somethingAt(const char* path)
+{
+    struct stat info{};
+    return path && *path && ::lstat(path, &info) == 0;
+}
+
+// Where libdbus finds a session bus without autolaunching one: the address
+// in the environment, or this user's socket "bus" in the runtime folder.
+bool sessionBusNamed(const char* runtimeDir)
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return true;
+    if (!runtimeDir || !*runtimeDir)
+        return false;
+    const std::string socket = std::string(runtimeDir) + "/bus";
+    struct stat info{};
+    return ::lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
+}
+
+void hideBusAndRuntimeDir()
+{
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    // Without a bus, the first accessible name would have libdbus run
+    // dbus-launch, whose daemon outlives the program and writes into the
+    // home folder. An address of no known kind fails at once, and the
+    // accessibility bridge stays off unless a reader's bus is named.
+    s_noSessionBus = !sessionBusNamed(runtimeDir);
+    if (s_noSessionBus)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+
+    if (usableRuntimeDir(runtimeDir))
+        return;
+    // Qt makes the runtime folder it is given where nothing is there, and
+    // where it is unusable makes and keeps one in the temporary folder. A
+    // device stands in for both: nothing can be made under it, and the
+    // libraries that look for sockets in the runtime folder find none. An
+    // existing folder stays, for the sockets they may find there.
+    s_runtimeTakenAway = true;
+    if (!somethingAt(runtimeDir))
+        ::setenv("XDG_RUNTIME_DIR", "/dev/null", 1);
+    ::setenv("TMPDIR", "/dev/null", 1);
+}
+
+// ---- messages ---------------------------------------------------------------
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::mutex s_heldLock;
+QList<HeldMessage> s_held;
+QtMessageHandler s_previousHandler = nullptr;
+
+QString quoted(const QString& text)
+{
+    static const QRegularExpression inQuotes(uR"re("([^"]*)")re"_s);
+    return inQuotes.match(text).captured(1);
+}
+
+// Why a platform plugin that is there did not load, as the loader says.
+QString loadError(const QString& plugin)
+{
+    const QString path = QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libq"_s + plugin + u".so"_s;
+    void* library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (library) {
+        ::dlclose(library);
+        return {};
+    }
+    const char* error = ::dlerror();
+    return error ? u" ("_s + QString::fromLocal8Bit(error) + u')' : QString();
+}
+
+// The cause of a start that Qt ends, from what it said before. A plugin
+// that loaded but found no display says so first.
+QString fatalCause(const QString& fatal)
+{
+    const auto said = [](QStringView start) {
+        return std::any_of(s_held.cbegin(), s_held.cend(),
+                           [start](const HeldMessage& held) { return held.text.startsWith(start); });
+    };
+    for (const HeldMessage& held : s_held) {
+        if (held.category == "qt.qpa.plugin" && held.text.startsWith(u"Could not find the Qt platform plugin"))
+            return u"the Qt platform plugin \"%1\" is not installed"_s.arg(quoted(held.text));
+    }
+    const bool noX = said(u"could not connect to display"), noWayland = said(u"Failed to create wl_display");
+    for (const HeldMessage& held : s_held) {
+        if (held.category != "qt.qpa.plugin" || !held.text.startsWith(u"Could not load the Qt platform plugin"))
+            continue;
+        const QString plugin = quoted(held.text);
+        const bool triedDisplay = (plugin == u"xcb" && noX) || (plugin.startsWith(u"wayland") && noWayland);
+        if (!triedDisplay)
+            return u"the Qt platform plugin \"%1\" could not be loaded"_s.arg(plugin) + loadError(plugin);
+    }
+    if (noX || noWayland)
+        return u"cannot open a display (DISPLAY or WAYLAND_DISPLAY)"_s;
+    return fatal.section(u'\n', 0, 0).trimmed();
+}
+
+bool aboutHiddenRuntimeDir(const QString& text)
+{
+    return s_runtimeTakenAway && text.startsWith(u"QStandardPaths: ")
+        && (text.contains(u"runtime directory") || text.contains(u"XDG_RUNTIME_DIR"));
+}
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const std::lock_guard lock(s_heldLock);
+    if (type == QtFatalMsg)
+        stop(fatalCause(text).toStdString());
+    // Qt waits for good on a thread that never started.
+    static const QString threadFailed = u"QThread::start: Thread creation error"_s;
+    if (text.startsWith(threadFailed)) {
+        QString reason = text.mid(threadFailed.size()).trimmed();
+        if (reason.startsWith(u'(') && reason.endsWith(u')'))
+            reason = reason.mid(1, reason.size() - 2);
+        stop(("cannot start a thread: " + reason).toStdString());
+    }
+    if (!aboutHiddenRuntimeDir(text))
+        s_held.append({type, context.category, text});
+}
+
+#if VELMORA_HAVE_XCB
+// The address a screen reader's bus launcher publishes on the X root window.
+QByteArray rootAtSpiBus(QApplication& app)
+{
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    constexpr char Name[] = "AT_SPI_BUS";
+    const auto free = [](void* reply) { std::free(reply); };
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, sizeof Name - 1, Name), nullptr), free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(free)> property(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, false, root, atom->atom, XCB_ATOM_STRING, 0, 1024),
+                               nullptr),
+        free);
+    if (!property || property->format != 8)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
+                      xcb_get_property_value_length(property.get()));
+}
+#endif
+
+} // namespace
+
+void stop(std::string_view cause)
+{
+    // Without allocating: memory may be what ran out.
+    constexpr std::string_view Name = "velmora-civs: ";
+    char line[512];
+    std::size_t length = 0;
+    for (const std::string_view part : {Name, cause.substr(0, sizeof line - Name.size() - 1), std::string_view("\n")}) {
+        std::memcpy(line + length, part.data(), part.size());
+        length += part.size();
+    }
+    std::fflush(stderr);
+    for (std::size_t written = 0; written < length;) {
+        const ssize_t n = ::write(STDERR_FILENO, line + written, length - written);
+        if (n <= 0)
+            break;
+        written += std::size_t(n);
+    }
+    std::_Exit(1);
+}
+
+std::optional<BadSetting> findBadSetting()
+{
+    for (const SettingRule& setting : SettingRules) {
+        const QByteArray value = qgetenv(setting.name);
+        if (!value.isEmpty() && !setting.usable(value))
+            return BadSetting{setting.name, value.toStdString(), setting.rule};
+    }
+    return std::nullopt;
+}
+
+void prepare()
+{
+    std::set_terminate(endUncaught);
+    if (!descriptorsFree(NeededDescriptors)) {
+        char cause[128];
+        std::snprintf(cause, sizeof cause, "cannot start: %s (%d free file descriptors are needed)",
+                      std::strerror(EMFILE), NeededDescriptors);
+        stop(cause);
+    }
+    checkStack();
+    sizeThreadStacks();
+
+    while (const auto bad = findBadSetting()) {
+        const std::string line = "velmora-civs: ignoring " + bad->name + "=" + printable(QByteArray::fromStdString(bad->value))
+            + ": " + bad->rule + "\n";
+        std::fputs(line.c_str(), stderr);
+        ::unsetenv(bad->name.c_str());
+    }
+
+    hideBusAndRuntimeDir();
+}
+
+void holdMessages()
+{
+    s_previousHandler = qInstallMessageHandler(holdMessage);
+}
+
+void releaseMessages()
+{
+    qInstallMessageHandler(s_previousHandler);
+    QList<HeldMessage> held;
+    {
+        const std::lock_guard lock(s_heldLock);
+        held = std::exchange(s_held, {});
+    }
+    for (const HeldMessage& message : held)
+        qt_message_output(message.type,
+                          QMessageLogContext(nullptr, 0, nullptr,
+                                             message.category.isNull() ? nullptr : message.category.constData()),
+                          message.text);
+}
+
+void afterApplication(QApplication& app)
+{
+    if (QGuiApplication::screens().isEmpty())
+        stop((u"no screen to show a window on (platform "_s + QGuiApplication::platformName() + u')').toStdString());
+#if VELMORA_HAVE_XCB
+    // Qt looks for the root window's address only through a session bus.
+    if (s_noSessionBus && qgetenv("AT_SPI_BUS_ADDRESS").isEmpty() && QGuiApplication::platformName() == u"xcb") {
+        const QByteArray address = rootAtSpiBus(app);
+        if (!address.isEmpty())
+            qputenv("AT_SPI_BUS_ADDRESS", address);
+    }
+#else
+    Q_UNUSED(app);
+#endif
+}
+
+bool canShowBox()
+{
+    return !QFontDatabase::families().isEmpty();
+}
+
+} // namespace startup

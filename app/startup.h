@@ -1,0 +1,56 @@
+// The process around the window: what it must have and hold back before
+// Qt starts, and how a start that cannot go on ends. The program reads
+// data.txt and nothing else: it starts no other program, makes no file or
+// folder, and ends a start it cannot finish with one line on stderr.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QApplication;
+
+namespace startup {
+
+// Ends the program now: "velmora-civs: CAUSE" on stderr and status 1.
+[[noreturn]] void stop(std::string_view cause);
+
+// A setting of the environment that Qt would make no usable window from.
+struct BadSetting {
+    std::string name;  // QT_SCALE_FACTOR
+    std::string value; // as it was set
+    std::string rule;  // what a usable value is
+};
+// The first such setting in this environment, if any.
+std::optional<BadSetting> findBadSetting();
+
+// Before QApplication, first thing in main: stops where too few file
+// descriptors or too little stack are left to start with; gives every
+// thread a stack of its own size rather than one sized by the stack limit;
+// drops the settings findBadSetting() names, each with one line on stderr;
+// and sets, inside this process only, what keeps Qt and its libraries from
+// starting a session bus or making a runtime folder. The setup that makes
+// the window lives in ui/ (platform, fonts).
+void prepare();
+
+// While QApplication starts and the main window is built, Qt's messages are
+// held back: a fatal one, or a thread that cannot be started, stops the
+// program with the cause in one line; the others are passed on once the
+// window is up (releaseMessages), less those about the runtime folder that
+// prepare() took away on purpose.
+void holdMessages();
+void releaseMessages();
+
+// Right after QApplication exists: stops where the platform has no screen
+// to show a window on, and lets the accessibility bridge find a screen
+// reader's bus where there is no session bus but the X root window names
+// one. Throws nothing.
+void afterApplication(QApplication& app);
+
+// Whether a message box can be drawn readably; where not, its text goes to
+// stderr instead.
+bool canShowBox();
+
+} // namespace startup

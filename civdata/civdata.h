@@ -72,8 +72,9 @@ constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
 // the end, in pieces of at most bufferSize: a pipe, a named pipe or a
 // device too, as a stream (a named pipe without a writer is empty). Throws
 // LoadStop: "data.txt not found." where FileExists says false; a failed
-// read, or memory running out in sink, as a stop at sink's line. Stops
-// that sink throws pass through.
+// read, memory running out in sink, or a regular file whose size or
+// modification time at the end differs from the open, as a stop at sink's
+// line. Stops that sink throws pass through.
 void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.

@@ -240,6 +240,15 @@ void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSiz
     const Descriptor file = openForReading(path);
     if (!file)
         throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound);
+    // A file cut short or written to while it is read would load as part
+    // old, part new: its size and time at the end must be those at the open.
+    struct stat opened { };
+    const bool regular = ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode);
+    const auto unchanged = [&] {
+        struct stat now { };
+        return ::fstat(file.get(), &now) == 0 && now.st_size == opened.st_size
+            && now.st_mtim.tv_sec == opened.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
+    };
     try {
         const std::unique_ptr<char[]> buffer(new char[bufferSize]);
         for (;;) {
@@ -247,6 +256,8 @@ void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSiz
             if (got > 0) {
                 sink.feed(std::string_view(buffer.get(), std::size_t(got)));
             } else if (got == 0) {
+                if (regular && !unchanged())
+                    throw LoadStop(sink.line(), "the file changed while it was read.");
                 return;
             } else if (const int error = errno; error != EINTR) {
                 throw LoadStop(atLine(sink, std::string("the file could not be read: ") + std::strerror(error) + "."),

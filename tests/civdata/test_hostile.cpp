@@ -6,6 +6,7 @@
 #include "scratchdir.h"
 
 #include <civdata.h>
+#include <reader.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -492,3 +494,49 @@ INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(hostileCases()),
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// A regular file that changes between the open and the end of the read
+// stops at the line reached; one left alone loads. The change is made
+// while the first piece is taken, so the rest is read after it.
+TEST(ChangedWhileRead, StopsAtTheLineReached)
+{
+    const std::string data = "A,B\r\nOrsk,1,0\r\nPell,0\r\n";
+    struct Change {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::size_t line; // 0: loads
+    };
+    const std::vector<Change> changes{
+        {"left alone", [](const fs::path&) {}, 0},
+        {"cut short", [](const fs::path& path) { fs::resize_file(path, 3); }, 2},
+        {"grown", [](const fs::path& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "Quen,1\r\n"; },
+         5},
+        {"rewritten, same size",
+         [&data](const fs::path& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         4},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const common::ScratchDir dir("civdata-changed");
+        const fs::path path = dir / "data.txt";
+        std::ofstream(path, std::ios::binary) << data;
+        bool changed = false;
+        const auto changeOnce = [&](std::string_view) {
+            if (!std::exchange(changed, true))
+                change.make(path);
+        };
+        try {
+            const CivTable table = detail::LoadCivTableFile(path.string(), 8, changeOnce);
+            EXPECT_EQ(change.line, 0u) << "loaded";
+            EXPECT_EQ(table.CivNames[1], "Pell");
+        } catch (const LoadStop& stop) {
+            EXPECT_EQ(stop.what(), "data.txt, line " + std::to_string(change.line)
+                                       + ": the file changed while it was read.");
+            EXPECT_EQ(stop.kind(), LoadStop::Kind::Error);
+        }
+    }
+}

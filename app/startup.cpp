@@ -54,7 +54,7 @@ constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
 constexpr bool AddressSanitizer = false;
 #endif
 
-bool s_noSessionBus = false;    // prepare() found none and kept libdbus from starting one
+bool s_noSessionBus = false;     // prepare() found none and kept libdbus from starting one
 bool s_runtimeTakenAway = false; // prepare() hid an absent or unusable runtime folder from Qt
 
 // ---- settings ---------------------------------------------------------------
@@ -186,14 +186,14 @@ void sizeThreadStacks()
 // this user's, not a link, that only the user may enter.
 bool usableRuntimeDir(const char* path)
 {
-    struct stat info{};
+    struct stat info { };
     return path && *path && ::lstat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
         && (info.st_mode & 0777) == 0700;
 }
 
 bool somethingAt(const char* path)
 {
-    struct stat info{};
+    struct stat info { };
     return path && *path && ::lstat(path, &info) == 0;
 }
 
@@ -207,7 +207,7 @@ bool sessionBusNamed(const char* runtimeDir)
     if (!runtimeDir || !*runtimeDir)
         return false;
     const std::string socket = std::string(runtimeDir) + "/bus";
-    struct stat info{};
+    struct stat info { };
     return ::lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
 }
 
@@ -386,8 +386,8 @@ void prepare()
     sizeThreadStacks();
 
     while (const auto bad = findBadSetting()) {
-        const std::string line = "velmora-civs: ignoring " + bad->name + "=" + printable(QByteArray::fromStdString(bad->value))
-            + ": " + bad->rule + "\n";
+        const std::string line = "velmora-civs: ignoring " + bad->name + "="
+            + printable(QByteArray::fromStdString(bad->value)) + ": " + bad->rule + "\n";
         std::fputs(line.c_str(), stderr);
         ::unsetenv(bad->name.c_str());
     }

@@ -1,5 +1,6 @@
 // Start-up of the program against an empty Qt window of the same size, as
-// whole processes on a private Xvfb: from fork to the moment the expected
+// whole processes on a private Xvfb, under a private D-Bus session bus as on
+// a desktop, and the program once more without a bus: from fork to the moment the expected
 // pixels are on the screen, watched from outside over X; then the peak
 // memory of the same run, from wait4 once the child is killed. Last, the
 // peak of the program on a data.txt of one 1 GiB line against the file's size.
@@ -7,6 +8,7 @@
 #include "session.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <xcb/xcb.h>
 
@@ -154,14 +156,16 @@ private:
 };
 
 // One whole start: fork, exec, first map, the probes showing their colours, kill.
-Run startOnce(XServer& x, const Subject& subject, const fs::path& home)
+Run startOnce(XServer& x, const Subject& subject, const fs::path& home, const std::string& bus)
 {
     x.drain();
-    // The same plain environment for both: only what finds the display.
-    const std::vector<std::string> env{
+    // The same plain environment for all: only what finds the display, and the bus.
+    std::vector<std::string> env{
         "PATH=/usr/bin:/bin", "HOME=" + home.string(),  "XDG_RUNTIME_DIR=" + home.string(),
         "LANG=C.UTF-8",       "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
     };
+    if (!bus.empty())
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     std::vector<char*> envp;
     envp.reserve(env.size() + 1);
     for (const std::string& e : env)
@@ -219,6 +223,36 @@ fs::path installOnHugeLine(const fs::path& program, const fs::path& dir)
     return dir / program.filename();
 }
 
+// A D-Bus session bus of the benchmark's own, as a desktop session has one.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& dir)
+    {
+        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address=1"),
+                               QStringLiteral("--address=unix:dir=") + QString::fromStdString(dir.string())});
+        m_daemon.setStandardErrorFile(QProcess::nullDevice());
+        m_daemon.start();
+        QByteArray line;
+        while (!line.contains('\n') && m_daemon.waitForReadyRead(int(Patience / std::chrono::milliseconds(1))))
+            line += m_daemon.readAllStandardOutput();
+        m_address = line.trimmed().toStdString();
+        if (m_address.empty())
+            die("the D-Bus daemon gave no address");
+    }
+    ~SessionBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+    const std::string& address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    std::string m_address;
+};
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -247,25 +281,31 @@ try {
 
     XServer x;
     const common::ScratchDir home("bench-startup");
+    const SessionBus bus(home.path());
     // One start each first, so the font caches in the scratch home are warm for all.
     const std::vector<Subject*> subjects{&program, &baseline, &label, &widgets};
     for (Subject* s : subjects)
-        startOnce(x, *s, home.path());
+        startOnce(x, *s, home.path(), bus.address());
     for (int n = 0; n < Runs; ++n) {
         // Turn the order round each time, so a drift of the machine hits all alike.
         std::vector<Subject*> order = subjects;
         std::rotate(order.begin(), order.begin() + n % int(order.size()), order.end());
         for (Subject* s : order) {
-            const Run run = startOnce(x, *s, home.path());
+            const Run run = startOnce(x, *s, home.path(), bus.address());
             s->ms.push_back(run.ms);
             s->mib.push_back(run.peakMiB);
         }
     }
+    // The program where no session bus is there (ssh -X, a bare X session).
+    Subject busless{"program without a session bus", program.program, nullptr, program.probes, {}, {}};
+    for (int n = 0; n < Runs; ++n)
+        busless.ms.push_back(startOnce(x, busless, home.path(), {}).ms);
 
     const double programMs = median(program.ms), baselineMs = median(baseline.ms);
     const double programMiB = median(program.mib), baselineMiB = median(baseline.mib);
     const double ratio = programMs / baselineMs, extra = programMiB - baselineMiB;
-    std::printf("start-up to first paint, median of %d runs each (Xvfb %s):\n", Runs, x.display().c_str());
+    std::printf("start-up to first paint, median of %d runs each (Xvfb %s, under a private D-Bus session bus):\n", Runs,
+                x.display().c_str());
     std::printf("  baseline %.1f ms (min %.1f), program %.1f ms (min %.1f)\n", baselineMs,
                 *std::min_element(baseline.ms.begin(), baseline.ms.end()), programMs,
                 *std::min_element(program.ms.begin(), program.ms.end()));
@@ -277,6 +317,8 @@ try {
                 median(label.ms) / baselineMs);
     std::printf("  for scale: %s %.1f ms, %.2f of the baseline\n", widgets.name, median(widgets.ms),
                 median(widgets.ms) / baselineMs);
+    std::printf("  without a session bus: the program %.1f ms (min %.1f)\n", median(busless.ms),
+                *std::min_element(busless.ms.begin(), busless.ms.end()));
     std::printf("peak memory (ru_maxrss), median: baseline %.1f MiB, program %.1f MiB\n", baselineMiB, programMiB);
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
                 extra <= MemoryTarget ? "met" : "MISSED");
@@ -288,7 +330,7 @@ try {
                  {},
                  {}};
     for (int n = 0; n < HugeRuns; ++n) {
-        const Run run = startOnce(x, huge, home.path());
+        const Run run = startOnce(x, huge, home.path(), bus.address());
         huge.ms.push_back(run.ms);
         huge.mib.push_back(run.peakMiB);
     }

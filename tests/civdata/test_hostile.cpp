@@ -534,8 +534,8 @@ TEST(ChangedWhileRead, StopsAtTheLineReached)
             EXPECT_EQ(change.line, 0u) << "loaded";
             EXPECT_EQ(table.CivNames[1], "Pell");
         } catch (const LoadStop& stop) {
-            EXPECT_EQ(stop.what(), "data.txt, line " + std::to_string(change.line)
-                                       + ": the file changed while it was read.");
+            EXPECT_EQ(stop.what(),
+                      "data.txt, line " + std::to_string(change.line) + ": the file changed while it was read.");
             EXPECT_EQ(stop.kind(), LoadStop::Kind::Error);
         }
     }

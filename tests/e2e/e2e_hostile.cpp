@@ -1,0 +1,413 @@
+// Hostile starts: no session bus, no runtime folder, memory, descriptor and
+// stack limits, settings that would make no usable window, a platform that
+// is not there, a data.txt cut short while it is read. Each ends as its row
+// says, in time: the main window, the box, or one line on stderr and
+// status 1; never a hang, a signal, a second line, a program started or a
+// file or folder made.
+#include "sanitizer.h"
+#include "session.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using e2e::WindowId;
+
+namespace {
+
+constexpr QSize MainWindow(589, 399);
+constexpr int Deadline = 15000; // ms for any one start to show its window or end
+constexpr rlim_t MiB = rlim_t(1) << 20;
+
+const QString TooFewDescriptors =
+    u"velmora-civs: cannot start: Too many open files (12 free file descriptors are needed)\n"_s;
+const QString NoDisplay = u"velmora-civs: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n"_s;
+
+QByteArray sampleData()
+{
+    QFile file(QStringLiteral(VELMORA_SAMPLE_DATA));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Limits {
+    rlim_t addressSpace = 0, descriptors = 0, stack = 0;
+    bool closedInput = false;
+};
+
+enum class End { Window, Box, Line, WindowOrLine };
+
+struct Outcome {
+    QSize shown;         // of the window that came up, if one did
+    bool window = false; // it was the main window
+    std::optional<int> status;
+    QString errors; // stderr
+    QString why;    // empty when the start ended in a defined way
+};
+
+// The program run by hand on the session's X server, in an environment of
+// the test's own: the session's start cannot remove variables, set every
+// limit or close standard input.
+class Start {
+public:
+    // The temporary folder is home's "tmp", watched with it.
+    Start(e2e::Session& session, const QString& program, const QString& home) : m_session(session)
+    {
+        QDir(home).mkdir(u"tmp"_s);
+        m_env.insert(u"TMPDIR"_s, home + u"/tmp"_s);
+        m_env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+        m_env.insert(u"HOME"_s, home);
+        m_env.insert(u"XDG_RUNTIME_DIR"_s, home);
+        m_env.insert(u"LANG"_s, u"C.UTF-8"_s);
+        m_env.insert(u"DISPLAY"_s, session.display());
+        m_env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (qEnvironmentVariableIsSet(sanitizer))
+                m_env.insert(QString::fromLatin1(sanitizer), qEnvironmentVariable(sanitizer));
+        }
+        m_program = program;
+    }
+
+    // "NAME=value" sets, "-NAME" removes.
+    void apply(const QStringList& changes)
+    {
+        for (const QString& change : changes) {
+            if (change.startsWith(u'-'))
+                m_env.remove(change.mid(1));
+            else
+                m_env.insert(change.section(u'=', 0, 0), change.section(u'=', 1));
+        }
+    }
+
+    // Runs the program, under strace writing to trace when it is not empty;
+    // meanwhile runs once it has started. The main window is closed, a box
+    // dismissed.
+    Outcome run(const Limits& limits, const QString& trace = {}, const std::function<void(qint64)>& meanwhile = {})
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        if (limits.closedInput)
+            process.setInputChannelMode(QProcess::ForwardedInputChannel);
+        process.setChildProcessModifier([limits] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (const auto& [resource, value] : {std::pair{RLIMIT_AS, limits.addressSpace},
+                                                 std::pair{RLIMIT_NOFILE, limits.descriptors},
+                                                 std::pair{RLIMIT_STACK, limits.stack}}) {
+                const rlimit limit{value, value};
+                if (value && setrlimit(resource, &limit) != 0)
+                    _exit(126);
+            }
+            if (limits.closedInput)
+                close(STDIN_FILENO);
+        });
+        QStringList arguments;
+        QString program = m_program;
+        if (!trace.isEmpty()) {
+            arguments = {u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s,
+                         u"trace=execve,execveat,fork,vfork,mkdir,mkdirat,open,openat,creat,mknod,mknodat,"
+                         "link,linkat,symlink,symlinkat,rename,renameat,renameat2"_s,
+                         u"--"_s, program};
+            program = u"strace"_s;
+        }
+        process.start(program, arguments);
+        Outcome outcome;
+        if (!process.waitForStarted(Deadline)) {
+            outcome.why = u"cannot start: "_s + process.errorString();
+            return outcome;
+        }
+        if (meanwhile)
+            meanwhile(process.processId());
+        QDeadlineTimer deadline(Deadline);
+        WindowId window = 0;
+        while (!window && process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            window = m_session.waitForWindow(u"Velmora Civs"_s, 100);
+            process.waitForFinished(0);
+        }
+        if (window && process.state() != QProcess::NotRunning) {
+            outcome.shown = m_session.geometry(window).size();
+            outcome.window = outcome.shown == MainWindow;
+            const bool ended = outcome.window ? m_session.close(window) : m_session.key(window, u"Return"_s);
+            if (!ended || !process.waitForFinished(Deadline))
+                outcome.why = u"the window did not close: "_s + m_session.error();
+        } else if (process.state() != QProcess::NotRunning) {
+            process.waitForFinished(0);
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(Deadline);
+            if (outcome.why.isEmpty())
+                outcome.why = u"no window and no end within %1 ms"_s.arg(Deadline);
+        } else if (process.exitStatus() != QProcess::NormalExit) {
+            outcome.why = u"ended by a signal"_s;
+        } else {
+            outcome.status = process.exitCode();
+        }
+        outcome.errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return outcome;
+    }
+
+private:
+    e2e::Session& m_session;
+    QProcessEnvironment m_env;
+    QString m_program;
+};
+
+// Whether the outcome is the end expected; what is wrong with it otherwise.
+QString judge(const Outcome& outcome, End end, const QString& errors)
+{
+    const QString said = u" (stderr: \"%1\")"_s.arg(outcome.errors);
+    if (!outcome.why.isEmpty())
+        return outcome.why + said;
+    const bool line = !outcome.shown.isValid() && outcome.status == 1
+        && QRegularExpression(u"\\Avelmora-civs: [^\\n]+\\n\\z"_s).match(outcome.errors).hasMatch();
+    if (end == End::Window && !outcome.window)
+        return u"no window, status %1"_s.arg(outcome.status.value_or(-1)) + said;
+    if (end == End::Box && (outcome.window || !outcome.shown.isValid() || outcome.status != 1))
+        return u"no box, status %1"_s.arg(outcome.status.value_or(-1)) + said;
+    if (end == End::Line && !line)
+        return u"not one line and status 1"_s + said;
+    if (end == End::Window && outcome.status != 0)
+        return u"status %1 after the window closed"_s.arg(outcome.status.value_or(-1)) + said;
+    if (end == End::WindowOrLine && !outcome.window && !line)
+        return u"neither the window nor one line and status 1"_s + said;
+    if (!errors.isNull() && outcome.errors != errors)
+        return u"stderr \"%1\", not \"%2\""_s.arg(outcome.errors, errors);
+    return {};
+}
+
+// What a traced run did that leaves a trace: a program started, or tried,
+// beyond its own, or a file or folder made.
+QStringList tracesLeft(const QString& trace, const QString& program)
+{
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return {u"no trace at "_s + trace};
+    static const QRegularExpression started(u"\\bexecve(at)?\\(\"([^\"]*)\""_s);
+    static const QRegularExpression made(
+        uR"(\b(mkdir|mkdirat|mknod|mknodat|link|linkat|symlink|symlinkat|rename|renameat|renameat2|creat)\(.*= 0$)"_s);
+    static const QRegularExpression created(uR"(\bopen(at)?\(.*O_CREAT.*= \d+$)"_s);
+    static const QRegularExpression forked(uR"(\b(fork|vfork)\(.*= \d+$)"_s);
+    QStringList left;
+    for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(u'\n')) {
+        const auto exec = started.match(line);
+        if ((exec.hasMatch() && exec.captured(2) != program) || made.match(line).hasMatch()
+            || created.match(line).hasMatch() || forked.match(line).hasMatch())
+            left << line;
+    }
+    return left;
+}
+
+QStringList listing(const QString& dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class Hostile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void starts_data();
+    void starts();
+    void memoryLimits();
+    void cutShortWhileRead();
+
+private:
+    std::optional<e2e::Install> m_install;
+};
+
+void Hostile::initTestCase()
+{
+    m_install.emplace(QStringLiteral(VELMORA_PROGRAM));
+    QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+    QVERIFY2(m_install->writeFile(u"data.txt"_s, sampleData()), qPrintable(m_install->error()));
+}
+
+void Hostile::starts_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<Limits>("limits");
+    QTest::addColumn<bool>("traced");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<QString>("errors"); // the whole of stderr; null: any one line
+
+    const QString none = u""_s;
+    const auto ignoring = [](const char* setting, const char* rule) {
+        return u"velmora-civs: ignoring %1: %2\n"_s.arg(QLatin1StringView(setting), QLatin1StringView(rule));
+    };
+    const char* scaleRule = "a scale factor must be a number from 0.5 to 8";
+    const char* dpiRule = "the font DPI must be a whole number from 24 to 960";
+
+    QTest::newRow("no session bus") << QStringList() << Limits() << true << End::Window << none;
+    QTest::newRow("no session bus, no runtime folder")
+        << QStringList{u"-XDG_RUNTIME_DIR"_s} << Limits() << true << End::Window << none;
+    QTest::newRow("a runtime folder that is not there")
+        << QStringList{u"XDG_RUNTIME_DIR=/nonexistent/velmora"_s} << Limits() << true << End::Window << none;
+    QTest::newRow("a runtime folder others may enter")
+        << QStringList{u"XDG_RUNTIME_DIR=/tmp"_s} << Limits() << true << End::Window << none;
+
+    QTest::newRow("ulimit -n 3, no standard input") << QStringList() << Limits{0, 3, 0, true} << false
+                                                     << End::Line << TooFewDescriptors;
+    for (const rlim_t n : {5, 6, 7, 14})
+        QTest::addRow("ulimit -n %d", int(n)) << QStringList() << Limits{0, n, 0, false} << false << End::Line
+                                              << TooFewDescriptors;
+    QTest::newRow("ulimit -n 64") << QStringList() << Limits{0, 64, 0, false} << false << End::Window << none;
+    QTest::newRow("ulimit -s 64") << QStringList() << Limits{0, 0, 64 << 10, false} << false << End::Line
+                                  << u"velmora-civs: cannot start: the stack size limit is 64 KiB, 256 KiB are needed\n"_s;
+    QTest::newRow("ulimit -s 256") << QStringList() << Limits{0, 0, 256 << 10, false} << false << End::Window
+                                   << none;
+
+    for (const char* value : {"0", "nan", "1e308", "-1", "100", "inf", "two"}) {
+        const QString setting = u"QT_SCALE_FACTOR="_s + QLatin1StringView(value);
+        QTest::addRow("%s", qPrintable(setting)) << QStringList{setting} << Limits() << false << End::Window
+                                                 << ignoring(qPrintable(setting), scaleRule);
+    }
+    QTest::newRow("QT_SCREEN_SCALE_FACTORS=1;0")
+        << QStringList{u"QT_SCREEN_SCALE_FACTORS=1;0"_s} << Limits() << false << End::Window
+        << ignoring("QT_SCREEN_SCALE_FACTORS=1;0", "each scale factor must be a number from 0.5 to 8");
+    for (const char* value : {"100000", "0", "-96", "12"}) {
+        const QString setting = u"QT_FONT_DPI="_s + QLatin1StringView(value);
+        QTest::addRow("%s", qPrintable(setting)) << QStringList{setting} << Limits() << false << End::Window
+                                                 << ignoring(qPrintable(setting), dpiRule);
+    }
+    QTest::newRow("QT_FONT_DPI=96, kept") << QStringList{u"QT_FONT_DPI=96"_s} << Limits() << false << End::Window
+                                          << none;
+
+    QTest::newRow("a platform that is not there")
+        << QStringList{u"QT_QPA_PLATFORM=bogus"_s} << Limits() << false << End::Line
+        << u"velmora-civs: the Qt platform plugin \"bogus\" is not installed\n"_s;
+    QTest::newRow("a frame buffer that is not there")
+        << QStringList{u"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent"_s} << Limits() << false << End::Line
+        << u"velmora-civs: no screen to show a window on (platform linuxfb)\n"_s;
+    QTest::newRow("a stale display, no runtime folder")
+        << QStringList{u"DISPLAY=:9999"_s, u"-QT_QPA_PLATFORM"_s, u"-XDG_RUNTIME_DIR"_s} << Limits() << false
+        << End::Line << NoDisplay;
+}
+
+void Hostile::starts()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(Limits, limits);
+    QFETCH(bool, traced);
+    QFETCH(End, end);
+    QFETCH(QString, errors);
+    if (limits.stack && common::AddressSanitizer)
+        QSKIP("AddressSanitizer's frames need more stack than a small limit leaves");
+    if (traced && common::AddressSanitizer)
+        QSKIP("the leak check traces the program itself, so strace cannot");
+
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QTemporaryDir scratch;
+    const QString trace = traced ? scratch.filePath(u"trace"_s) : QString();
+
+    Start start(session, m_install->program(), home.path());
+    start.apply(environment);
+    const QStringList before = listing(home.path());
+    const Outcome outcome = start.run(limits, trace);
+    const QString wrong = judge(outcome, end, errors);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(listing(home.path()), before);
+    if (traced) {
+        const QStringList left = tracesLeft(trace, m_install->program());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+        QVERIFY(!QFileInfo::exists(u"/nonexistent/velmora"_s));
+    }
+}
+
+// Every 10 MB from where the system's loader can start the program at all
+// up to 200 MB: the window or one line, in time.
+void Hostile::memoryLimits()
+{
+    if (common::AddressSanitizer)
+        QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    bool loaded = false;
+    for (rlim_t mb = 40; mb <= 200; mb += 10) {
+        Start start(session, m_install->program(), home.path());
+        const Outcome outcome = start.run(Limits{mb * MiB, 0, 0, false});
+        if (!loaded && outcome.status == 127 && outcome.errors.contains(u"error while loading shared libraries"))
+            continue; // below the loader's floor
+        loaded = true;
+        const QString wrong = judge(outcome, End::WindowOrLine, {});
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"ulimit -v %1 MB: "_s.arg(mb) + wrong));
+    }
+    QVERIFY2(loaded, "the loader could not start the program under 200 MB");
+}
+
+// data.txt cut short while the program reads it: the box, never the window
+// of whatever was read.
+void Hostile::cutShortWhileRead()
+{
+    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    QVERIFY2(install.isValid(), qPrintable(install.error()));
+    const QString path = install.path(u"data.txt"_s);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("Wyrm").repeated(1 << 18);
+        for (int n = 0; n < 256; ++n)
+            QVERIFY(file.write(block) == block.size());
+        const QByteArray data = sampleData();
+        QVERIFY(file.write(data.mid(data.indexOf(','))) > 0);
+    }
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    // Cut once the read has begun: past the probe's open, which reads nothing.
+    bool cut = false;
+    const auto cutWhileRead = [&cut, &path](qint64 pid) {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        const QString process = u"/proc/%1/"_s.arg(pid);
+        QDeadlineTimer deadline(e2e::Patience);
+        while (!cut && !deadline.hasExpired() && QFileInfo::exists(process)) {
+            for (const QFileInfo& fd : QDir(process + u"fd"_s).entryInfoList(QDir::Files | QDir::System)) {
+                QFile info(process + u"fdinfo/"_s + fd.fileName());
+                if (fd.symLinkTarget() == target && info.open(QIODevice::ReadOnly)
+                    && !info.readAll().startsWith("pos:\t0\n")) {
+                    cut = QFile::resize(path, 100);
+                    break;
+                }
+            }
+            QThread::usleep(200);
+        }
+    };
+    Start start(session, install.program(), home.path());
+    const Outcome outcome = start.run(Limits(), {}, cutWhileRead);
+    QVERIFY2(cut, "the read was not seen in time");
+    const QString wrong = judge(outcome, End::Box, u""_s);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+QTEST_GUILESS_MAIN(Hostile)
+#include "e2e_hostile.moc"

@@ -105,9 +105,9 @@ public:
             process.setInputChannelMode(QProcess::ForwardedInputChannel);
         process.setChildProcessModifier([limits] {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (const auto& [resource, value] : {std::pair{RLIMIT_AS, limits.addressSpace},
-                                                 std::pair{RLIMIT_NOFILE, limits.descriptors},
-                                                 std::pair{RLIMIT_STACK, limits.stack}}) {
+            for (const auto& [resource, value] :
+                 {std::pair{RLIMIT_AS, limits.addressSpace}, std::pair{RLIMIT_NOFILE, limits.descriptors},
+                  std::pair{RLIMIT_STACK, limits.stack}}) {
                 const rlimit limit{value, value};
                 if (value && setrlimit(resource, &limit) != 0)
                     _exit(126);
@@ -118,10 +118,15 @@ public:
         QStringList arguments;
         QString program = m_program;
         if (!trace.isEmpty()) {
-            arguments = {u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s,
+            arguments = {u"-f"_s,
+                         u"-qq"_s,
+                         u"-o"_s,
+                         trace,
+                         u"-e"_s,
                          u"trace=execve,execveat,fork,vfork,mkdir,mkdirat,open,openat,creat,mknod,mknodat,"
                          "link,linkat,symlink,symlinkat,rename,renameat,renameat2"_s,
-                         u"--"_s, program};
+                         u"--"_s,
+                         program};
             program = u"strace"_s;
         }
         process.start(program, arguments);
@@ -268,32 +273,32 @@ void Hostile::starts_data()
     QTest::newRow("a runtime folder others may enter")
         << QStringList{u"XDG_RUNTIME_DIR=/tmp"_s} << Limits() << true << End::Window << none;
 
-    QTest::newRow("ulimit -n 3, no standard input") << QStringList() << Limits{0, 3, 0, true} << false
-                                                     << End::Line << TooFewDescriptors;
+    QTest::newRow("ulimit -n 3, no standard input")
+        << QStringList() << Limits{0, 3, 0, true} << false << End::Line << TooFewDescriptors;
     for (const rlim_t n : {5, 6, 7, 14})
-        QTest::addRow("ulimit -n %d", int(n)) << QStringList() << Limits{0, n, 0, false} << false << End::Line
-                                              << TooFewDescriptors;
+        QTest::addRow("ulimit -n %d", int(n))
+            << QStringList() << Limits{0, n, 0, false} << false << End::Line << TooFewDescriptors;
     QTest::newRow("ulimit -n 64") << QStringList() << Limits{0, 64, 0, false} << false << End::Window << none;
-    QTest::newRow("ulimit -s 64") << QStringList() << Limits{0, 0, 64 << 10, false} << false << End::Line
-                                  << u"velmora-civs: cannot start: the stack size limit is 64 KiB, 256 KiB are needed\n"_s;
-    QTest::newRow("ulimit -s 256") << QStringList() << Limits{0, 0, 256 << 10, false} << false << End::Window
-                                   << none;
+    QTest::newRow("ulimit -s 64")
+        << QStringList() << Limits{0, 0, 64 << 10, false} << false << End::Line
+        << u"velmora-civs: cannot start: the stack size limit is 64 KiB, 256 KiB are needed\n"_s;
+    QTest::newRow("ulimit -s 256") << QStringList() << Limits{0, 0, 256 << 10, false} << false << End::Window << none;
 
     for (const char* value : {"0", "nan", "1e308", "-1", "100", "inf", "two"}) {
         const QString setting = u"QT_SCALE_FACTOR="_s + QLatin1StringView(value);
-        QTest::addRow("%s", qPrintable(setting)) << QStringList{setting} << Limits() << false << End::Window
-                                                 << ignoring(qPrintable(setting), scaleRule);
+        QTest::addRow("%s", qPrintable(setting))
+            << QStringList{setting} << Limits() << false << End::Window << ignoring(qPrintable(setting), scaleRule);
     }
     QTest::newRow("QT_SCREEN_SCALE_FACTORS=1;0")
         << QStringList{u"QT_SCREEN_SCALE_FACTORS=1;0"_s} << Limits() << false << End::Window
         << ignoring("QT_SCREEN_SCALE_FACTORS=1;0", "each scale factor must be a number from 0.5 to 8");
     for (const char* value : {"100000", "0", "-96", "12"}) {
         const QString setting = u"QT_FONT_DPI="_s + QLatin1StringView(value);
-        QTest::addRow("%s", qPrintable(setting)) << QStringList{setting} << Limits() << false << End::Window
-                                                 << ignoring(qPrintable(setting), dpiRule);
+        QTest::addRow("%s", qPrintable(setting))
+            << QStringList{setting} << Limits() << false << End::Window << ignoring(qPrintable(setting), dpiRule);
     }
-    QTest::newRow("QT_FONT_DPI=96, kept") << QStringList{u"QT_FONT_DPI=96"_s} << Limits() << false << End::Window
-                                          << none;
+    QTest::newRow("QT_FONT_DPI=96, kept")
+        << QStringList{u"QT_FONT_DPI=96"_s} << Limits() << false << End::Window << none;
 
     QTest::newRow("a platform that is not there")
         << QStringList{u"QT_QPA_PLATFORM=bogus"_s} << Limits() << false << End::Line

@@ -320,6 +320,8 @@ void Hostile::starts()
     QFETCH(QString, errors);
     if (limits.stack && common::AddressSanitizer)
         QSKIP("AddressSanitizer's frames need more stack than a small limit leaves");
+    if (limits.closedInput && common::AddressSanitizer)
+        QSKIP("AddressSanitizer's runtime needs a descriptor of its own before the program runs");
     if (traced && common::AddressSanitizer)
         QSKIP("the leak check traces the program itself, so strace cannot");
 

@@ -120,6 +120,9 @@ void centreOnScreen(QWidget* window)
 void refuseStates(QWidget* window, Qt::WindowStates refused)
 {
     new StateGuard(window, refused);
+#if VELMORA_HAVE_XCB
+    x11::keepSize(window);
+#endif
 }
 
 void markAsBox(QWidget* box)

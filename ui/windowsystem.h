@@ -24,6 +24,7 @@ void centreOnScreen(QWidget* window);
 // window, so that a fixed window stays as it is and a modal box never hides.
 // The window's size is fixed (its minimum); on Wayland it takes the size a
 // compositor gives with a maximized or full-screen state until that is undone.
+// On X11 a size that a window manager grants anyway is given back at once.
 void refuseStates(QWidget* window, Qt::WindowStates refused);
 
 // Call before each showing of a box without title bar: no task-bar or pager

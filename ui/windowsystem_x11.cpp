@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -50,19 +51,71 @@ std::optional<std::array<xcb_atom_t, N>> internAtoms(xcb_connection_t* connectio
     return complete ? std::optional(atoms) : std::nullopt;
 }
 
-void place(QWidget* window)
+QMargins qtFrame(QWidget* window)
 {
-    placeCentred(window, window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins());
+    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }
 
-// An X11 window manager frames a window only once it maps, and then tells
-// the frame in _NET_FRAME_EXTENTS: each time it does, the window centres
-// again, until it is no longer where it was put.
+// Whether the window manager names the atom among those it supports.
+bool supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t netSupported, xcb_atom_t atom)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, root, netSupported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const auto* last = first + reply->value_len;
+    return std::find(first, last, atom) != last;
+}
+
+// The frame the window manager drew around the window, read from the
+// window just below the root that holds it: its frame, or the window itself
+// where the manager drew none. In the window's logical pixels.
+std::optional<QMargins> drawnFrame(xcb_connection_t* connection, QWidget* window)
+{
+    const auto id = xcb_window_t(window->winId());
+    xcb_window_t top = id;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr));
+        if (!tree)
+            return std::nullopt;
+        root = tree->root;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    const auto outerCookie = xcb_get_geometry(connection, top);
+    const auto clientCookie = xcb_get_geometry(connection, id);
+    const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
+    const Reply<xcb_get_geometry_reply_t> outer(xcb_get_geometry_reply(connection, outerCookie, nullptr));
+    const Reply<xcb_get_geometry_reply_t> client(xcb_get_geometry_reply(connection, clientCookie, nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(connection, placeCookie, nullptr));
+    if (!outer || !client || !place)
+        return std::nullopt;
+    // The frame's own border lies outside its geometry.
+    const QRect frame(outer->x, outer->y, outer->width + 2 * outer->border_width,
+                      outer->height + 2 * outer->border_width);
+    const QRect inside(place->dst_x, place->dst_y, client->width, client->height);
+    const QMargins native(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                          frame.bottom() - inside.bottom());
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(native.left() / ratio), qRound(native.top() / ratio), qRound(native.right() / ratio),
+                    qRound(native.bottom() / ratio));
+}
+
+// An X11 window manager frames a window only once it maps. Most then tell
+// the frame in _NET_FRAME_EXTENTS: each time they do, the window centres
+// again, until it is no longer where it was put. Where the manager tells
+// none, the window centres once it maps, by the frame the manager drew.
 class FrameWatch final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    FrameWatch(QWidget* window, xcb_atom_t frameExtents)
-        : QObject(window), m_window(window), m_id(xcb_window_t(window->winId())), m_frameExtents(frameExtents)
+    FrameWatch(QWidget* window, xcb_atom_t frameExtents, bool extentsTold)
+        : QObject(window), m_window(window), m_id(xcb_window_t(window->winId())), m_frameExtents(frameExtents),
+          m_extentsTold(extentsTold)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -70,8 +123,8 @@ public:
 
     void centre()
     {
-        place(m_window);
-        m_placed = m_window->geometry().topLeft();
+        place(qtFrame(m_window));
+        m_mapPending = !m_extentsTold;
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -79,29 +132,181 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
-        if (notify->window == m_id && notify->atom == m_frameExtents) {
-            // Qt reads the new frame as this event goes on; centre once it has.
-            QMetaObject::invokeMethod(this, &FrameWatch::recentre, Qt::QueuedConnection);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+            if (m_extentsTold && notify->window == m_id && notify->atom == m_frameExtents) {
+                // Qt reads the new frame as this event goes on; centre once it has.
+                QMetaObject::invokeMethod(this, &FrameWatch::recentre, Qt::QueuedConnection);
+            }
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            if (m_mapPending && static_cast<const xcb_map_notify_event_t*>(message)->window == m_id) {
+                m_mapPending = false;
+                // Where the manager put it is no move of the user's: the
+                // window could not be seen before.
+                QMetaObject::invokeMethod(this, &FrameWatch::centreInDrawnFrame, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    void place(QMargins frame)
+    {
+        placeCentred(m_window, frame);
+        m_placed = m_window->geometry().topLeft();
+    }
+
     void recentre()
     {
         if (m_window->geometry().topLeft() == m_placed)
-            centre();
+            place(qtFrame(m_window));
         else
             deleteLater(); // moved by someone else: it stays where they put it
+    }
+
+    void centreInDrawnFrame()
+    {
+        if (xcb_connection_t* connection = x11Connection()) {
+            if (const auto frame = drawnFrame(connection, m_window))
+                place(*frame);
+        }
     }
 
     QWidget* m_window;
     xcb_window_t m_id;
     xcb_atom_t m_frameExtents;
+    bool m_extentsTold;
+    bool m_mapPending = false;
     QPoint m_placed;
+};
+
+// Motif's window manager hints, as Qt writes them.
+struct MotifHints {
+    enum : uint32_t { Functions = 1u << 0, Decorations = 1u << 1 };
+    enum : uint32_t {
+        FunctionAll = 1u << 0,
+        FunctionResize = 1u << 1,
+        FunctionMaximize = 1u << 4,
+        FunctionClose = 1u << 5
+    };
+    enum : uint32_t { DecorAll = 1u << 0, DecorResizeHandle = 1u << 2, DecorMaximize = 1u << 6 };
+    // Flags, functions, decorations, input mode, status.
+    using Value = std::array<uint32_t, 5>;
+};
+
+// A window of fixed size: the window manager is told so in every hint that
+// can say it, and a size it gives the window anyway is given back at once.
+// A manager that insists on its size is answered once, not for ever: the
+// window then stays as it is made, until the manager lets it have its size.
+class SizeKeeper final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit SizeKeeper(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~SizeKeeper() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the window maps: Qt wrote its hints as it made the window.
+        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()
+            && !(m_window->windowFlags() & Qt::FramelessWindowHint))
+            offerNoResize();
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto* notify = static_cast<const xcb_configure_notify_event_t*>(message);
+        if (notify->window != m_window->internalWinId())
+            return false;
+        const QSize own = (QSizeF(m_window->minimumSize()) * m_window->devicePixelRatioF()).toSize();
+        if (QSize(notify->width, notify->height) == own) {
+            m_answered = false;
+        } else if (!m_answered) {
+            m_answered = true;
+            // Once the events that came with the size have been read.
+            QMetaObject::invokeMethod(
+                this, [this, own] { giveBack(own); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void giveBack(QSize own)
+    {
+        xcb_connection_t* connection = x11Connection();
+        const auto id = xcb_window_t(m_window->internalWinId());
+        const auto atoms = connection
+            ? internAtoms(connection,
+                          std::array{"_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                     "_NET_WM_STATE_MAXIMIZED_HORZ"})
+            : std::nullopt;
+        if (!atoms || !id)
+            return;
+        // A maximized or full-screen window gets its size back as that state
+        // is undone; a resize now would be kept as its size to go back to.
+        const Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(
+            connection, xcb_get_property(connection, false, id, (*atoms)[0], XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (state && state->format == 32) {
+            const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+            const auto* last = first + state->value_len;
+            if (std::find_first_of(first, last, atoms->begin() + 1, atoms->end()) != last) {
+                m_answered = false;
+                return;
+            }
+        }
+        // The size alone: where the manager put the window, it stays.
+        const std::array<uint32_t, 2> size{uint32_t(own.width()), uint32_t(own.height())};
+        xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+        xcb_flush(connection);
+    }
+
+    // Qt offers to resize any window with a title bar, and to maximize it
+    // when it has that button: the fixed window offers neither.
+    void offerNoResize()
+    {
+        xcb_connection_t* connection = x11Connection();
+        const auto atoms = connection ? internAtoms(connection, std::array{"_MOTIF_WM_HINTS"}) : std::nullopt;
+        if (!atoms)
+            return;
+        const xcb_atom_t motif = (*atoms)[0];
+        const auto id = xcb_window_t(m_window->winId());
+        const Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection, xcb_get_property(connection, false, id, motif, motif, 0, 5), nullptr));
+        MotifHints::Value hints{};
+        if (!reply || reply->format != 32 || reply->value_len != hints.size())
+            return;
+        std::copy_n(static_cast<const uint32_t*>(xcb_get_property_value(reply.get())), hints.size(), hints.data());
+        auto& [flags, functions, decorations, inputMode, status] = hints;
+        // With the "all" bit, the others name what is left out.
+        const auto without = [](uint32_t& field, uint32_t all, uint32_t left) {
+            field = (field & all) ? field | left : field & ~left;
+        };
+        if (flags & MotifHints::Functions)
+            without(functions, MotifHints::FunctionAll, MotifHints::FunctionResize | MotifHints::FunctionMaximize);
+        if (flags & MotifHints::Decorations)
+            without(decorations, MotifHints::DecorAll, MotifHints::DecorResizeHandle | MotifHints::DecorMaximize);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, uint32_t(hints.size()),
+                            hints.data());
+        xcb_flush(connection);
+    }
+
+    QWidget* m_window;
+    bool m_answered = false; // a size the manager gave was given back, and not yet taken
 };
 
 } // namespace
@@ -115,11 +320,21 @@ bool centreOnScreen(QWidget* window)
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return false;
-    if (const auto atoms = internAtoms(connection, std::array{"_NET_FRAME_EXTENTS"}))
-        (new FrameWatch(window, (*atoms)[0]))->centre();
-    else
-        place(window);
+    const auto atoms = internAtoms(connection, std::array{"_NET_FRAME_EXTENTS", "_NET_SUPPORTED"});
+    if (!atoms) {
+        placeCentred(window, qtFrame(window));
+        return true;
+    }
+    const auto [frameExtents, netSupported] = *atoms;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    (new FrameWatch(window, frameExtents, supported(connection, root, netSupported, frameExtents)))->centre();
     return true;
+}
+
+void keepSize(QWidget* window)
+{
+    if (x11Connection())
+        new SizeKeeper(window);
 }
 
 void markAsBox(QWidget* box)
@@ -153,9 +368,7 @@ void markAsBox(QWidget* box)
     // resize or minimize it by, while the window manager's close (its key,
     // its menu, a pager's) hides it as Esc does. Qt's frameless hint leaves
     // the functions to the window manager.
-    enum : uint32_t { HintFunctions = 1u << 0, HintDecorations = 1u << 1 };
-    enum : uint32_t { FunctionClose = 1u << 5 };
-    const std::array<uint32_t, 5> hints{HintFunctions | HintDecorations, FunctionClose, 0, 0, 0};
+    const MotifHints::Value hints{MotifHints::Functions | MotifHints::Decorations, MotifHints::FunctionClose, 0, 0, 0};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32, uint32_t(hints.size()),
                         hints.data());
 

@@ -22,6 +22,10 @@ namespace windowsystem::x11 {
 // False where the program does not run on X11.
 bool centreOnScreen(QWidget* window);
 
+// Keeps a window of fixed size (its minimum) at its size, whatever a window
+// manager does, and offers no resizing or maximizing.
+void keepSize(QWidget* window);
+
 // Puts the hints of a box without title bar onto its unmapped window.
 void markAsBox(QWidget* box);
 

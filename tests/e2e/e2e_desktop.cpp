@@ -1,11 +1,15 @@
-// The windows under a real X11 window manager, the one this program is built
-// for (VELMORA_DESKTOP): frames and the actions the window manager allows,
-// centring frame included, maximize and full-screen requests, and the About
-// box's place above the main window, whatever is done to it.
+// The windows under a real X11 window manager in its packaged default
+// configuration, the one this program is built for (VELMORA_DESKTOP):
+// frames and the actions the window manager allows, centring frame included,
+// maximize, full-screen and resize requests, no work while idle, and the
+// About box's place above the main window, whatever is done to it.
 #include "places.h"
 #include "session.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using e2e::WindowId;
@@ -15,13 +19,62 @@ namespace {
 using namespace e2e;
 using namespace places;
 
+// What a window manager does whatever the windows' hints say.
+struct Manager {
+    // Sets _NET_FRAME_EXTENTS and _NET_WM_ALLOWED_ACTIONS; i3 sets neither.
+    bool tellsFrame = true;
+    // Offers to maximize the fixed main window and to move and maximize the
+    // box, and frames the box: fvwm's default configuration reads no Motif
+    // hints.
+    bool ignoresMotif = false;
+    // Offers to move the box: KWin reads the Motif hint against moving only
+    // for windows without any EWMH hints, and Qt always sets some.
+    bool movesBox = false;
+    // The keys that close the active window; none bound in fvwm's default
+    // configuration.
+    const char16_t* closeKey = u"alt+F4";
+};
+
+constexpr Manager manager(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::KWin:
+        return {.movesBox = true};
+    case Desktop::I3:
+        return {.tellsFrame = false, .closeKey = u"alt+shift+q"};
+    case Desktop::Fvwm:
+        return {.ignoresMotif = true, .movesBox = true, .closeKey = nullptr};
+    default:
+        return {};
+    }
+}
+
 // The desktop under test; a constant, so comparing it is no self-comparison.
 constexpr Desktop Tested = Desktop::VELMORA_DESKTOP;
+constexpr Manager Traits = manager(Tested);
 // Right of the credits, above OK: the box's own colour, nothing drawn on it.
 constexpr Twips BoxBare{3480, 960, 765, 1140};
 constexpr QRgb BoxColour = 0xFF804040;
 // The main window's bare texture, outside the box.
 constexpr QPoint Parking{10, 10};
+// Idle, the program uses less than this share of one core: a loop with the
+// window manager would take far more.
+constexpr int IdleSeconds = 5;
+constexpr double IdleShare = 0.02;
+
+// The CPU time the process has used, in clock ticks.
+std::optional<qint64> cpuTicks(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // After the name in parentheses: state, then utime and stime as fields 12 and 13.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
 
 // Off by at most the odd pixel that halving leaves.
 QString centredOn(QRect outer, QSize screen)
@@ -68,8 +121,11 @@ private slots:
     void mainWindowCentred();
     void stateRequestsRefused_data();
     void stateRequestsRefused();
+    void resizeUndone_data();
+    void resizeUndone();
+    void idleWithoutWork();
     void boxFrame();
-    void boxStaysInFront();
+    void clickOnMainWindowThenEsc();
     void boxMinimized();
     void closeRequestOnBox_data();
     void closeRequestOnBox();
@@ -79,6 +135,8 @@ private:
     // Clicks About and waits for the box; its client area.
     QRect openBox();
     bool hideBox();
+    // The window with its frame: as the window manager tells it, or as it drew it.
+    QRect outer(WindowId window);
     // The main window, frame included, and its state as the window manager keeps it.
     struct Look {
         QRect client;
@@ -86,6 +144,9 @@ private:
         QStringList state;
     };
     std::optional<Look> lookOfMainWindow();
+    // Waits until the main window looks as before, also once the window
+    // manager has handled what the program asked; what differs, or empty.
+    QString backTo(const Look& before, const QString& after);
 
     std::unique_ptr<Install> m_install;
     std::unique_ptr<Session> m_session;
@@ -106,6 +167,14 @@ void WindowManager::initTestCase()
     QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
 }
 
+QRect WindowManager::outer(WindowId window)
+{
+    if (!Traits.tellsFrame)
+        return m_session->drawnFrame(window);
+    const auto frame = m_session->frameExtents(window);
+    return frame ? m_session->geometry(window).marginsAdded(*frame) : QRect();
+}
+
 std::optional<WindowManager::Look> WindowManager::lookOfMainWindow()
 {
     const QRect client = m_session->geometry(m_main);
@@ -116,6 +185,34 @@ std::optional<WindowManager::Look> WindowManager::lookOfMainWindow()
     QStringList kept = *state;
     kept.removeAll(u"_NET_WM_STATE_FOCUSED"_s); // KWin's and Mutter's, and it comes and goes
     return Look{client, *frame, kept};
+}
+
+QString WindowManager::backTo(const Look& before, const QString& after)
+{
+    const auto same = [&](const Look& now) {
+        return now.client == before.client && now.frame == before.frame && now.state == before.state;
+    };
+    QDeadlineTimer deadline(Patience);
+    for (;;) {
+        const auto now = lookOfMainWindow();
+        if (!now)
+            return m_session->error();
+        // And it stays so once the window manager has handled what the program asked.
+        if (same(*now) && m_session->syncWithWindowManager()) {
+            const auto settled = lookOfMainWindow();
+            if (settled && same(*settled))
+                return {};
+        }
+        if (deadline.hasExpired()) {
+            return u"after %1: %2x%3 at %4,%5, state %6"_s.arg(after)
+                .arg(now->client.width())
+                .arg(now->client.height())
+                .arg(now->client.x())
+                .arg(now->client.y())
+                .arg(now->state.join(u", "_s));
+        }
+        QTest::qWait(50);
+    }
 }
 
 QRect WindowManager::openBox()
@@ -149,17 +246,22 @@ bool WindowManager::hideBox()
 void WindowManager::mainWindowFrame()
 {
     // A title bar, and nothing offered that would change the window's size.
-    const auto frame = m_session->frameExtents(m_main);
-    QVERIFY2(frame, qPrintable(m_session->error()));
-    QVERIFY2(frame->top() > 0, "no title bar");
+    const QRect client = m_session->geometry(m_main);
+    const QRect frame = outer(m_main);
+    QVERIFY2(!frame.isEmpty(), qPrintable(m_session->error()));
+    QVERIFY2(client.top() - frame.top() > 0, "no title bar");
+    if (!Traits.tellsFrame)
+        return;
     const auto allowed = m_session->atoms(m_main, u"_NET_WM_ALLOWED_ACTIONS"_s);
     QVERIFY2(allowed, qPrintable(m_session->error()));
     const QString absent = missing(*allowed,
                                    {u"_NET_WM_ACTION_MINIMIZE"_s, u"_NET_WM_ACTION_CLOSE"_s, u"_NET_WM_ACTION_MOVE"_s});
     QVERIFY2(absent.isEmpty(), qPrintable(u"not allowed: "_s + absent));
-    const QString offered = present(*allowed,
-                                    {u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s, u"_NET_WM_ACTION_MAXIMIZE_VERT"_s,
-                                     u"_NET_WM_ACTION_RESIZE"_s});
+    QStringList refused{u"_NET_WM_ACTION_RESIZE"_s};
+    // fvwm's maximize moves the window into the corner, its size kept.
+    if (!Traits.ignoresMotif)
+        refused << u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s << u"_NET_WM_ACTION_MAXIMIZE_VERT"_s;
+    const QString offered = present(*allowed, refused);
     QVERIFY2(offered.isEmpty(), qPrintable(u"allowed: "_s + offered));
 }
 
@@ -168,10 +270,9 @@ void WindowManager::mainWindowCentred()
     // The program centres the window again once it learns the frame.
     QDeadlineTimer deadline(Patience);
     for (;;) {
-        const auto look = lookOfMainWindow();
-        QVERIFY2(look, qPrintable(m_session->error()));
-        QCOMPARE(look->client.size(), pixels(ClientArea).size());
-        const QString off = centredOn(look->client.marginsAdded(look->frame), m_session->screenSize());
+        const QRect client = m_session->geometry(m_main);
+        QCOMPARE(client.size(), pixels(ClientArea).size());
+        const QString off = centredOn(outer(m_main), m_session->screenSize());
         if (off.isEmpty())
             break;
         QVERIFY2(!deadline.hasExpired(), qPrintable(off));
@@ -196,27 +297,60 @@ void WindowManager::stateRequestsRefused()
     const auto sent = m_session->run(u"wmctrl"_s, {u"-i"_s, u"-r"_s, QString::number(m_main), u"-b"_s, request});
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
-    QDeadlineTimer deadline(Patience);
-    for (;;) {
-        const auto now = lookOfMainWindow();
-        QVERIFY2(now, qPrintable(m_session->error()));
-        const bool same = now->client == before->client && now->frame == before->frame && now->state == before->state;
-        // And it stays so once the window manager has handled what the program asked.
-        if (same && m_session->syncWithWindowManager()) {
-            const auto after = lookOfMainWindow();
-            QVERIFY2(after, qPrintable(m_session->error()));
-            if (after->client == before->client && after->frame == before->frame && after->state == before->state)
-                break;
-        }
-        QVERIFY2(!deadline.hasExpired(),
-                 qPrintable(u"after %1: %2x%3 at %4,%5, state %6"_s.arg(request)
-                                .arg(now->client.width())
-                                .arg(now->client.height())
-                                .arg(now->client.x())
-                                .arg(now->client.y())
-                                .arg(now->state.join(u", "_s))));
-        QTest::qWait(50);
-    }
+    Look expected = *before;
+    // fvwm tells no maximized state, and moves the window into the corner.
+    if (Traits.ignoresMotif && request.contains(u"maximized"_s))
+        expected.client.moveTopLeft(m_session->geometry(m_main).topLeft());
+    const QString differs = backTo(expected, request);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void WindowManager::resizeUndone_data()
+{
+    // Asked of the window manager as a program or a pager asks; the first
+    // keeps the place, the second moves the window too.
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("xdotool windowsize") << u"xdotool"_s << QStringList{u"windowsize"_s, u"%1"_s, u"900"_s, u"700"_s};
+    QTest::newRow("wmctrl -e") << u"wmctrl"_s << QStringList{u"-i"_s, u"-r"_s, u"%1"_s, u"-e"_s, u"0,40,30,800,600"_s};
+}
+
+void WindowManager::resizeUndone()
+{
+    // A size the window manager grants the fixed window is given back at
+    // once; where it was moved it stays.
+    QFETCH(QString, tool);
+    QFETCH(QStringList, args);
+    const auto before = lookOfMainWindow();
+    QVERIFY2(before, qPrintable(m_session->error()));
+    args.replaceInStrings(u"%1"_s, QString::number(m_main));
+    const auto sent = m_session->run(tool, args);
+    QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
+    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    Look expected = *before;
+    expected.client.moveTopLeft(m_session->geometry(m_main).topLeft());
+    const QString differs = backTo(expected, tool);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    // Back in the middle for the checks after this one.
+    const auto moved = m_session->run(u"xdotool"_s,
+                                      {u"windowmove"_s, QString::number(m_main), QString::number(before->client.x()),
+                                       QString::number(before->client.y())});
+    QVERIFY2(moved && moved->status == 0, qPrintable(m_session->error()));
+    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+}
+
+void WindowManager::idleWithoutWork()
+{
+    // Nothing to do, after all that the window manager did to the window:
+    // no loop with it, and no timer.
+    const qint64 pid = m_session->programId();
+    const auto start = cpuTicks(pid);
+    QVERIFY2(start, "cannot read the program's CPU time");
+    QTest::qWait(IdleSeconds * 1000);
+    const auto end = cpuTicks(pid);
+    QVERIFY2(end, "cannot read the program's CPU time");
+    const double share = double(*end - *start) / double(sysconf(_SC_CLK_TCK)) / IdleSeconds;
+    QVERIFY2(share < IdleShare, qPrintable(u"%1 % of a core while idle"_s.arg(share * 100, 0, 'f', 1)));
 }
 
 void WindowManager::boxFrame()
@@ -224,24 +358,29 @@ void WindowManager::boxFrame()
     const QRect place = openBox();
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
     QCOMPARE(place.size(), pixels(about::ClientArea).size());
-    const QString off = centredOn(place, m_session->screenSize());
+    // Centred with what the window manager drew around it, which is nothing
+    // where it honours the box's hints.
+    const QRect framed = outer(m_box);
+    QVERIFY2(!framed.isEmpty(), qPrintable(m_session->error()));
+    const QString off = centredOn(framed, m_session->screenSize());
     QVERIFY2(off.isEmpty(), qPrintable(off));
+    if (!Traits.ignoresMotif)
+        QCOMPARE(framed, place);
 
-    // No frame, nothing to move, resize or maximize it by, and above the main window.
-    const auto frame = m_session->frameExtents(m_box);
-    QVERIFY2(frame, qPrintable(m_session->error()));
-    QCOMPARE(*frame, QMargins());
-    const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
-    QVERIFY2(allowed, qPrintable(m_session->error()));
-    // Minimizing may still be offered whatever the hints say; the box comes
-    // back at once (boxMinimized). KWin reads the Motif hint against moving
-    // only for windows without any EWMH hints, and Qt always sets some.
-    QStringList refused{u"_NET_WM_ACTION_RESIZE"_s, u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s,
-                        u"_NET_WM_ACTION_MAXIMIZE_VERT"_s};
-    if (Tested != e2e::Desktop::KWin)
-        refused << u"_NET_WM_ACTION_MOVE"_s;
-    const QString offered = present(*allowed, refused);
-    QVERIFY2(offered.isEmpty(), qPrintable(u"allowed: "_s + offered));
+    // Nothing to move, resize or maximize it by, and above the main window.
+    if (Traits.tellsFrame) {
+        const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
+        QVERIFY2(allowed, qPrintable(m_session->error()));
+        // Minimizing may still be offered whatever the hints say; the box
+        // comes back at once (boxMinimized).
+        QStringList refused{u"_NET_WM_ACTION_RESIZE"_s};
+        if (!Traits.ignoresMotif)
+            refused << u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s << u"_NET_WM_ACTION_MAXIMIZE_VERT"_s;
+        if (!Traits.movesBox)
+            refused << u"_NET_WM_ACTION_MOVE"_s;
+        const QString offered = present(*allowed, refused);
+        QVERIFY2(offered.isEmpty(), qPrintable(u"allowed: "_s + offered));
+    }
     const auto owner = m_session->property(m_box, u"WM_TRANSIENT_FOR"_s);
     QVERIFY2(owner, qPrintable(m_session->error()));
     QCOMPARE(owner->section(u' ', -1).toUInt(nullptr, 16), m_main);
@@ -252,9 +391,10 @@ void WindowManager::boxFrame()
     QVERIFY2(hideBox(), qPrintable(m_session->error()));
 }
 
-void WindowManager::boxStaysInFront()
+void WindowManager::clickOnMainWindowThenEsc()
 {
-    // A click on the main window beside the box leaves the box in front.
+    // A click on the main window beside the box leaves the box in front and
+    // with the keyboard: Esc, to whichever window has it, hides the box.
     const QRect place = openBox();
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
     QVERIFY2(m_session->click(m_main, Parking), qPrintable(m_session->error()));
@@ -265,13 +405,16 @@ void WindowManager::boxStaysInFront()
         return seen == BoxColour ? QString() : u"the box is covered: %1"_s.arg(hex(seen));
     });
     QVERIFY2(covered.isEmpty(), qPrintable(covered));
-    QVERIFY2(hideBox(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->type(u"Escape"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->waitForViewable(m_box, false),
+             qPrintable(u"Esc did not reach the box: "_s + m_session->error()));
 }
 
 void WindowManager::boxMinimized()
 {
     // Minimized by the window manager, as its menu may still offer: the box
-    // comes back, and Esc hides it as ever, which frees the main window.
+    // comes back, modal and with the keyboard, and Esc hides it as ever,
+    // which frees the main window.
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
     const int maps = m_session->timesMapped(m_box);
     QVERIFY2(m_session->run(u"xdotool"_s, {u"windowminimize"_s, QString::number(m_box)}),
@@ -287,8 +430,6 @@ void WindowManager::boxMinimized()
         QTest::qWait(50);
     }
     QVERIFY2(m_session->waitForViewable(m_box, true), qPrintable(m_session->error()));
-    // Modal still, for the window manager too, and with the keyboard: Esc
-    // reaches it without a click first.
     QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
     const auto state = m_session->atoms(m_box, u"_NET_WM_STATE"_s);
     QVERIFY2(state, qPrintable(m_session->error()));
@@ -304,7 +445,7 @@ void WindowManager::closeRequestOnBox_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("WM_DELETE_WINDOW") << u"delete"_s;
-    QTest::newRow("the close key") << u"alt+F4"_s;
+    QTest::newRow("the close key") << u"key"_s;
     QTest::newRow("a pager") << u"wmctrl"_s;
 }
 
@@ -313,10 +454,14 @@ void WindowManager::closeRequestOnBox()
     // Sent straight to it, or through the window manager, which must allow
     // it: the box hides, and the next About shows the same window.
     QFETCH(QString, how);
+    if (how == u"key"_s && !Traits.closeKey)
+        QSKIP("no key closes a window in this window manager's default configuration");
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
-    const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
-    QVERIFY2(allowed, qPrintable(m_session->error()));
-    QVERIFY2(allowed->contains(u"_NET_WM_ACTION_CLOSE"_s), qPrintable(allowed->join(u", "_s)));
+    if (Traits.tellsFrame) {
+        const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
+        QVERIFY2(allowed, qPrintable(m_session->error()));
+        QVERIFY2(allowed->contains(u"_NET_WM_ACTION_CLOSE"_s), qPrintable(allowed->join(u", "_s)));
+    }
     if (how == u"delete"_s) {
         QVERIFY2(m_session->close(m_box), qPrintable(m_session->error()));
     } else if (how == u"wmctrl"_s) {
@@ -324,11 +469,17 @@ void WindowManager::closeRequestOnBox()
         QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     } else {
         // To whichever window has the keyboard, as a user would press it: the box.
-        QVERIFY2(m_session->type(how), qPrintable(m_session->error()));
+        QVERIFY2(m_session->type(QString::fromUtf16(Traits.closeKey)), qPrintable(m_session->error()));
     }
     QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
-    QList<WindowId> managed = m_session->clientWindows();
+    // The program's own among the windows managed, beside the window manager's panels.
+    QList<WindowId> managed;
+    const QString pid = QString::number(m_session->programId());
+    for (WindowId window : m_session->clientWindows()) {
+        if (m_session->property(window, u"_NET_WM_PID"_s) == pid)
+            managed << window;
+    }
     std::sort(managed.begin(), managed.end());
     QCOMPARE(managed, (QList<WindowId>{std::min(m_main, m_box), std::max(m_main, m_box)}));
     QVERIFY2(hideBox(), qPrintable(m_session->error()));

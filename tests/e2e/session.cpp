@@ -3,6 +3,7 @@
 #include "places.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int PollInterval = 50;
 constexpr int SyncPatience = 2000;
+constexpr int EndPatience = 3000;
 const QString WestonSocket = QStringLiteral("wayland-velmora");
 constexpr QRgb WestonBackground = 0xFF203040;
 
@@ -270,7 +272,7 @@ QProcess* Session::startDesktop(const QString& program, const QStringList& args,
 bool Session::startWindowManager(Desktop desktop)
 {
     QProcessEnvironment env = desktopEnvironment();
-    if (desktop != Desktop::Openbox) {
+    if (desktop == Desktop::KWin || desktop == Desktop::Mutter) {
         // KWin and Mutter want a session bus: a private one, which prints
         // its address once it listens.
         const QString log = m_home.filePath(u"dbus.log"_s);
@@ -303,6 +305,24 @@ bool Session::startWindowManager(Desktop desktop)
     case Desktop::Mutter:
         wm = startDesktop(u"mutter"_s, {u"--x11"_s, u"--sm-disable"_s}, env, u"wm.log"_s);
         break;
+    case Desktop::Fluxbox:
+        wm = startDesktop(u"fluxbox"_s, {}, env, u"wm.log"_s);
+        break;
+    case Desktop::IceWM:
+        wm = startDesktop(u"icewm"_s, {}, env, u"wm.log"_s);
+        break;
+    case Desktop::I3: {
+        // The packaged configuration as a user's own, as i3 would otherwise
+        // open its first-run wizard over everything.
+        const QString config = m_home.filePath(u".config/i3/config"_s);
+        if (!QDir().mkpath(QFileInfo(config).path()) || !QFile::copy(u"/etc/i3/config"_s, config))
+            return fail(u"cannot copy /etc/i3/config to "_s + config);
+        wm = startDesktop(u"i3"_s, {}, env, u"wm.log"_s);
+        break;
+    }
+    case Desktop::Fvwm:
+        wm = startDesktop(u"fvwm"_s, {}, env, u"wm.log"_s);
+        break;
     case Desktop::Bare:
     case Desktop::Weston:
         break;
@@ -318,12 +338,29 @@ bool Session::startWindowManager(Desktop desktop)
         if (check && !check->isEmpty()) {
             const auto name = property(check->section(u' ', -1).toUInt(nullptr, 16), u"_NET_WM_NAME"_s);
             if (name && !name->isEmpty())
-                return syncWithWindowManager();
+                return syncWithWindowManager() && waitForSplash(desktop);
         }
         if (wm->state() != QProcess::Running || deadline.hasExpired())
             return fail(u"the window manager did not come up: "_s + readLog(m_home.filePath(u"wm.log"_s)));
         QThread::msleep(PollInterval);
     }
+}
+
+bool Session::waitForSplash(Desktop desktop)
+{
+    // fvwm shows its logo for its first five seconds, above every window.
+    if (desktop != Desktop::Fvwm)
+        return true;
+    const QStringList search{u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^FvwmBanner$"_s};
+    QDeadlineTimer deadline(Patience);
+    while (const auto found = run(u"xdotool"_s, search)) {
+        if (found->status != 0)
+            return true;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(PollInterval);
+    }
+    return fail(u"fvwm's logo did not go away: "_s + m_error);
 }
 
 bool Session::startWeston()
@@ -406,10 +443,12 @@ Session::~Session()
         m_program.kill();
         m_program.waitForFinished(Patience);
     }
-    // The desktop before the server it runs on, the window manager before its bus.
+    // The desktop before the server it runs on, the window manager before its
+    // bus. Killed when it does not end soon: fluxbox now and then hangs in
+    // its own handler of the signal.
     for (auto process = m_desktopProcesses.rbegin(); process != m_desktopProcesses.rend(); ++process) {
         (*process)->terminate();
-        if (!(*process)->waitForFinished(Patience)) {
+        if (!(*process)->waitForFinished(EndPatience)) {
             (*process)->kill();
             (*process)->waitForFinished(Patience);
         }
@@ -613,6 +652,10 @@ void Session::readEvents()
             if (reinterpret_cast<xcb_property_notify_event_t*>(event.get())->window == m_syncWindow)
                 ++m_syncAnswers;
             break;
+        case XCB_CONFIGURE_NOTIFY:
+            if (reinterpret_cast<xcb_configure_notify_event_t*>(event.get())->window == m_syncWindow)
+                ++m_syncAnswers;
+            break;
         }
     }
 }
@@ -782,12 +825,14 @@ bool Session::syncWithWindowManager()
         return fail(u"no X server"_s);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
     // A new window of the session's own that never maps: the window manager
-    // answers a request for its frame extents by setting them on it. A new
-    // one each time, as one may not set the same value twice.
+    // answers a request for its frame extents by setting them on it (a new
+    // window each time, as one may not set the same value twice), and passes
+    // on a resize of a window it does not manage, each after the requests
+    // before it. Not every manager answers the first.
     if (m_syncWindow)
         xcb_destroy_window(m_xcb, m_syncWindow);
     m_syncWindow = xcb_generate_id(m_xcb);
-    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_create_window(m_xcb, XCB_COPY_FROM_PARENT, m_syncWindow, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     readEvents();
@@ -811,6 +856,8 @@ bool Session::syncWithWindowManager()
             xcb_send_event(m_xcb, false, root,
                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char*>(&event));
+            const quint32 width = 2 + round / 25;
+            xcb_configure_window(m_xcb, m_syncWindow, XCB_CONFIG_WINDOW_WIDTH, &width);
             xcb_flush(m_xcb);
         }
         QThread::msleep(10);
@@ -833,6 +880,26 @@ std::optional<QMargins> Session::frameExtents(WindowId window)
     if (numbers.size() != 4)
         return fail(u"cannot read _NET_FRAME_EXTENTS: "_s + *value), std::nullopt;
     return QMargins(numbers[0].toInt(), numbers[2].toInt(), numbers[1].toInt(), numbers[3].toInt());
+}
+
+QRect Session::drawnFrame(WindowId window)
+{
+    if (!m_xcb)
+        return fail(u"no X server"_s), QRect();
+    xcb_window_t top = window;
+    for (;;) {
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, top), nullptr));
+        if (!tree)
+            return fail(u"window %1 is gone"_s.arg(window)), QRect();
+        if (tree->parent == tree->root)
+            break;
+        top = tree->parent;
+    }
+    const XcbReply<xcb_get_geometry_reply_t> frame(
+        xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, top), nullptr));
+    if (!frame)
+        return fail(u"window %1 is gone"_s.arg(window)), QRect();
+    return {frame->x, frame->y, frame->width + 2 * frame->border_width, frame->height + 2 * frame->border_width};
 }
 
 QList<WindowId> Session::clientWindows()

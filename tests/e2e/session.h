@@ -69,7 +69,8 @@ struct Launch {
 
 // What runs on the X server: nothing, an X11 window manager, or a Wayland
 // compositor in one window that covers the screen, for Wayland programs.
-enum class Desktop { Bare, Openbox, KWin, Mutter, Weston };
+// Each window manager runs in its packaged default configuration.
+enum class Desktop { Bare, Openbox, KWin, Mutter, Fluxbox, IceWM, I3, Fvwm, Weston };
 
 class Session {
 public:
@@ -92,6 +93,8 @@ public:
     // A variable for programs started from now on, such as a desktop's settings.
     void addEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     bool isRunning();
+    // The program's process id; 0 when it does not run.
+    qint64 programId() const { return m_program.processId(); }
     // The exit status once the program has ended by itself.
     std::optional<int> waitForExit(int ms = Patience);
     // What the program wrote to stdout and stderr so far.
@@ -140,6 +143,10 @@ public:
     bool syncWithWindowManager();
     // _NET_FRAME_EXTENTS as margins; none where the window manager set none.
     std::optional<QMargins> frameExtents(WindowId window);
+    // The frame the window manager drew around the window, from the window
+    // below the root that holds it, border included: the window itself where
+    // it drew none. Empty if the window is gone.
+    QRect drawnFrame(WindowId window);
     // The atoms of a property such as _NET_WM_STATE; empty when it is not set.
     std::optional<QStringList> atoms(WindowId window, const QString& name);
     // The windows the window manager manages now, from _NET_CLIENT_LIST.
@@ -165,6 +172,8 @@ private:
     QProcess* startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                            const QString& log);
     bool startWindowManager(Desktop desktop);
+    // Waits until the window manager's own start-up windows have gone.
+    bool waitForSplash(Desktop desktop);
     bool startWeston();
     bool enterWeston();
     // A pixel of the screen; none if it cannot be read.

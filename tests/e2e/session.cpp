@@ -348,19 +348,21 @@ bool Session::startWindowManager(Desktop desktop)
 
 bool Session::waitForSplash(Desktop desktop)
 {
-    // fvwm shows its logo for its first five seconds, above every window.
+    // fvwm shows its logo for its first five seconds, above every window. It
+    // maps with the panel on the right, which fvwm starts after it.
     if (desktop != Desktop::Fvwm)
         return true;
-    const QStringList search{u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^FvwmBanner$"_s};
+    const auto shown = [this](const QString& name) {
+        const auto found = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, anchoredPattern(name)});
+        return found && found->status == 0;
+    };
     QDeadlineTimer deadline(Patience);
-    while (const auto found = run(u"xdotool"_s, search)) {
-        if (found->status != 0)
-            return true;
+    while (!shown(u"RightPanel"_s) || shown(u"FvwmBanner"_s)) {
         if (deadline.hasExpired())
-            break;
+            return fail(u"fvwm's panel did not come, or its logo did not go"_s);
         QThread::msleep(PollInterval);
     }
-    return fail(u"fvwm's logo did not go away: "_s + m_error);
+    return true;
 }
 
 bool Session::startWeston()

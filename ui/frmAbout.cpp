@@ -127,6 +127,9 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setFixedSize(toPixels(ClientArea).size());
     setFont(look::windowFont());
     look::setColour(this, QPalette::Window, look::AboutBackground);
+    // Named, as a box drawn inside the main window would take that window's
+    // button face, and its labels the text colour that goes with it.
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
 
     for (const Label& l : Labels) {
@@ -151,6 +154,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     Command1->setDefault(true);
 
     connect(Command1, &QAbstractButton::clicked, this, &frmAbout::Command1_Click);
+    windowsystem::holdBoxInWindow(this);
 }
 
 void frmAbout::reject()
@@ -166,13 +170,21 @@ void frmAbout::showEvent(QShowEvent* event)
         // the keyboard back, as nothing else may have it.
         activateWindow();
     } else {
-        if (QApplication::activeWindow() != this)
+        if (isWindow() && QApplication::activeWindow() != this)
             m_returnTo = QApplication::activeWindow();
         windowsystem::markAsBox(this);
-        windowsystem::centreOnScreen(this);
+        windowsystem::placeBox(this);
         Command1->setFocus(Qt::ActiveWindowFocusReason);
     }
     QDialog::showEvent(event);
+}
+
+bool frmAbout::focusNextPrevChild(bool)
+{
+    // OK is the only control: Tab keeps it, also where the box is drawn
+    // inside the main window, whose controls would come next.
+    Command1->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void frmAbout::closeEvent(QCloseEvent* event)

@@ -32,6 +32,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     // A close request does what Esc does.
     void closeEvent(QCloseEvent* event) override;
 

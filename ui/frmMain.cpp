@@ -10,6 +10,7 @@
 #include "windowsystem.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 
@@ -200,6 +201,14 @@ void frmMain::showEvent(QShowEvent* event)
         windowsystem::centreOnScreen(this);
     }
     QWidget::showEvent(event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_aboutShowing)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 // The controls are made in the order a screen reader meets them: panels,

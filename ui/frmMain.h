@@ -42,6 +42,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Refused while the About box shows: the window takes no input then.
+    void closeEvent(QCloseEvent* event) override;
 
 signals:
     // Raised as each reaction begins; index is -1 for those without one.

@@ -1,9 +1,11 @@
 #include "windowsystem.h"
 
 #include "titlebar.h"
+#include "windowsystem_wayland.h"
 #include "windowsystem_x11.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -35,15 +37,19 @@ namespace {
 
 bool onWayland()
 {
-    return QGuiApplication::platformName().startsWith(u"wayland");
+    return wayland::active();
 }
 
 // Takes away the refused states once the change that brought them has run
 // its course. A Wayland compositor may maximize or fill the screen with a
 // window whatever its size hints say (weston's shortcuts do), and ends a
-// client whose window then does not take the size it was given. So there a
-// fixed window has no maximum size: it takes the size that comes with such a
-// state until it is back at its own, and gives any other size back at once.
+// client whose window then does not take the size it was given. So there Qt
+// keeps no maximum size for a fixed window, while the compositor is told
+// one: the window takes the size that comes with such a state until it is
+// back at its own, and gives any other size back at once. A window system
+// that gives a refused state again straight after the program undid it
+// insists (a kiosk compositor maximizes every window): it is answered once,
+// and the window then keeps its own size in that state.
 class StateGuard final : public QObject {
 public:
     StateGuard(QWidget* window, Qt::WindowStates refused)
@@ -55,21 +61,27 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_handle) {
+            // Each state the window system gives, also one the window has
+            // already; not the program's own undoing.
+            if (event->type() == QEvent::WindowStateChange && event->spontaneous())
+                stateGiven(m_handle->windowStates());
+            return false;
+        }
         if (watched != m_window)
             return false;
         switch (event->type()) {
-        case QEvent::WindowStateChange:
-            if (m_window->windowState() & m_refused) {
-                if (m_window->windowState() & m_refused & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                    m_sizeGiven = true;
-                QMetaObject::invokeMethod(
-                    this, [this] { m_window->setWindowState(m_window->windowState() & ~m_refused); },
-                    Qt::QueuedConnection);
-            }
-            break;
         case QEvent::Show:
-            if (m_wayland)
+            if (m_window->windowHandle() != m_handle) {
+                m_handle = m_window->windowHandle();
+                m_handle->installEventFilter(this);
+            }
+            if (m_wayland) {
                 m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+                // Once the compositor's window exists, which is after this.
+                QMetaObject::invokeMethod(
+                    this, [this] { wayland::hintFixedSize(m_window); }, Qt::QueuedConnection);
+            }
             break;
         case QEvent::Resize:
             if (m_wayland)
@@ -82,6 +94,25 @@ protected:
     }
 
 private:
+    void stateGiven(Qt::WindowStates state)
+    {
+        if (!(state & m_refused)) {
+            m_undone = false;
+            return;
+        }
+        if (m_undone) {
+            // Insisted on: no more undoing, and on Wayland its own size again.
+            m_sizeGiven = false;
+            if (m_wayland)
+                keepOwnSize();
+            return;
+        }
+        m_undone = true;
+        m_sizeGiven = m_sizeGiven || (state & m_refused & (Qt::WindowMaximized | Qt::WindowFullScreen));
+        QMetaObject::invokeMethod(
+            this, [this] { m_window->setWindowState(m_window->windowState() & ~m_refused); }, Qt::QueuedConnection);
+    }
+
     // Its own size is its minimum.
     void keepOwnSize()
     {
@@ -94,9 +125,11 @@ private:
     }
 
     QWidget* m_window;
+    QPointer<QWindow> m_handle;
     Qt::WindowStates m_refused;
     bool m_wayland;
     bool m_sizeGiven = false; // by a refused state, not yet undone
+    bool m_undone = false;    // a refused state, since the window system last gave none
 };
 
 } // namespace
@@ -132,6 +165,20 @@ void markAsBox(QWidget* box)
 #else
     Q_UNUSED(box);
 #endif
+}
+
+void holdBoxInWindow(QWidget* box)
+{
+    if (onWayland())
+        wayland::holdInWindow(box);
+}
+
+void placeBox(QWidget* box)
+{
+    if (box->isWindow())
+        centreOnScreen(box);
+    else
+        wayland::centreInWindow(box);
 }
 
 bool teardownMayHang()

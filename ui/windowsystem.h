@@ -31,6 +31,18 @@ void refuseStates(QWidget* window, Qt::WindowStates refused);
 // entry, no name and no icon, nothing to move, resize or minimize it by.
 void markAsBox(QWidget* box);
 
+// Call once in a modal box's constructor, its parent window given. On
+// Wayland, where a compositor may minimize a box, hand its parent the
+// keyboard or place it anywhere, the box is drawn inside its parent window
+// instead, over the parent's client area, and while it shows the rest of
+// the window takes no click and no access key: it cannot be lost, left
+// behind or moved apart. Elsewhere it stays a window of its own.
+void holdBoxInWindow(QWidget* box);
+
+// Call as the box shows: centred on the screen, or over its parent's client
+// area where it is drawn inside its parent.
+void placeBox(QWidget* box);
+
 // On Wayland Qt draws the frame itself, and its title bar offers to maximize
 // whatever the window's flags say: there the window is frameless and draws
 // a bar of its own above its client area, with the buttons its flags allow.

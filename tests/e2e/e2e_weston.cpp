@@ -17,43 +17,14 @@ using namespace places;
 constexpr QSize BoxSize{283, 176};
 constexpr Twips Ok{2835, 2175, 1320, 375};
 constexpr QRgb BoxColour = 0xFF804040;
-constexpr QRgb BottomPanel = 0xFF004000;
 // On weston's bare background, away from where it puts the windows: the
 // pointer waits there while the screen is read, so neither weston's pointer
 // nor a hovered button's look is in the picture.
 constexpr QPoint Parking{3, 3};
 
-// The client area of the main window: the only place on the screen with
-// rows of exactly 589 pixels of the bottom panel's green.
-std::optional<QRect> findMainWindow(const QImage& shot)
-{
-    const int width = pixels(ClientArea).width();
-    for (int y = 0; y < shot.height(); ++y) {
-        int run = 0;
-        for (int x = 0; x <= shot.width(); ++x) {
-            if (x < shot.width() && shot.pixel(x, y) == BottomPanel) {
-                ++run;
-                continue;
-            }
-            if (run == width)
-                return QRect(QPoint(x - width, y - pixels(Frame2).top()), pixels(ClientArea).size());
-            run = 0;
-        }
-    }
-    return std::nullopt;
-}
-
-// Where the box's colour lies on the screen.
 QRect boxColourArea(const QImage& shot)
 {
-    QRect area;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (shot.pixel(x, y) == BoxColour)
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
+    return colourArea(shot, BoxColour);
 }
 
 // The things drawn on a title bar between two columns, as spans of columns:

@@ -12,6 +12,9 @@
 
 #include <xcb/xcb.h>
 
+#include <grp.h>
+#include <pwd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +107,71 @@ bool isUniform(const QImage& image)
     return true;
 }
 
+// The user that sway and cage run as where the tests run as root: both
+// refuse root.
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<User> unprivilegedUser()
+{
+    if (geteuid() != 0)
+        return std::nullopt;
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? std::optional(User{nobody->pw_uid, nobody->pw_gid}) : std::optional(User{65534, 65534});
+}
+
+// Runs in the child between fork and exec.
+void becomeUser(std::optional<User> user)
+{
+    dieWithParent();
+    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0))
+        _exit(126);
+}
+
+bool isNestedCompositor(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::Sway:
+    case Desktop::Cage:
+    case Desktop::KWinWayland:
+    case Desktop::MutterWayland:
+    case Desktop::KWinXWayland:
+    case Desktop::MutterXWayland:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasXWayland(Desktop desktop)
+{
+    return desktop == Desktop::KWinXWayland || desktop == Desktop::MutterXWayland;
+}
+
+// The processes whose parent is pid.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString& task : QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& child :
+             readAll(u"/proc/%1/task/%2/children"_s.arg(pid).arg(task)).split(u' ', Qt::SkipEmptyParts))
+            children << child.toLongLong();
+    }
+    return children;
+}
+
+QStringList commandLine(qint64 pid)
+{
+    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words;
+    for (const QByteArray& word : file.readAll().split('\0'))
+        words << QString::fromLocal8Bit(word);
+    return words;
+}
+
 } // namespace
 
 QString startMainWindow(Install& install, Session& session, const QByteArray& data, WindowId& window, QRect& client)
@@ -146,6 +214,38 @@ QString difference(const QImage& a, const QImage& b)
                         .arg(changed.y())
                         .arg(changed.width())
                         .arg(changed.height());
+}
+
+std::optional<QRect> findMainWindow(const QImage& shot)
+{
+    constexpr QRgb BottomPanel = 0xFF004000;
+    const int width = places::pixels(places::ClientArea).width();
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x <= shot.width(); ++x) {
+            if (x < shot.width() && shot.pixel(x, y) == BottomPanel) {
+                ++run;
+                continue;
+            }
+            if (run == width)
+                return QRect(QPoint(x - width, y - places::pixels(places::Frame2).top()),
+                             places::pixels(places::ClientArea).size());
+            run = 0;
+        }
+    }
+    return std::nullopt;
+}
+
+QRect colourArea(const QImage& shot, QRgb colour)
+{
+    QRect area;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) == colour)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
 }
 
 QByteArray oneCivData()
@@ -216,6 +316,7 @@ Session::Session(QSize screen, Desktop desktop) : m_screen(screen), m_desktop(de
         number += m_xvfb.readAllStandardOutput();
     }
     m_display = u":"_s + QString::fromLatin1(number.trimmed());
+    m_clientDisplay = m_display;
 
     xcb_connection_t* xcb = xcb_connect(m_display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(xcb)) {
@@ -231,7 +332,9 @@ Session::Session(QSize screen, Desktop desktop) : m_screen(screen), m_desktop(de
     xcb_flush(m_xcb);
 
     const bool started = desktop == Desktop::Bare
-        || (desktop == Desktop::Weston ? startWeston() : startWindowManager(desktop));
+        || (desktop == Desktop::Weston        ? startWeston()
+                : isNestedCompositor(desktop) ? startCompositor(desktop)
+                                              : startWindowManager(desktop));
     if (!started) {
         xcb_disconnect(m_xcb);
         m_xcb = nullptr;
@@ -251,7 +354,7 @@ QProcessEnvironment Session::desktopEnvironment() const
 }
 
 QProcess* Session::startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                                const QString& log)
+                                const QString& log, bool unprivileged)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
@@ -259,7 +362,8 @@ QProcess* Session::startDesktop(const QString& program, const QStringList& args,
     process->setProcessEnvironment(env);
     process->setStandardOutputFile(m_home.filePath(log));
     process->setStandardErrorFile(m_home.filePath(log), QIODevice::Append);
-    process->setChildProcessModifier(dieWithParent);
+    const std::optional<User> user = unprivileged ? unprivilegedUser() : std::nullopt;
+    process->setChildProcessModifier([user] { becomeUser(user); });
     process->start();
     if (!process->waitForStarted(Patience)) {
         fail(u"cannot start %1: %2"_s.arg(program, process->errorString()));
@@ -272,25 +376,8 @@ QProcess* Session::startDesktop(const QString& program, const QStringList& args,
 bool Session::startWindowManager(Desktop desktop)
 {
     QProcessEnvironment env = desktopEnvironment();
-    if (desktop == Desktop::KWin || desktop == Desktop::Mutter) {
-        // KWin and Mutter want a session bus: a private one, which prints
-        // its address once it listens.
-        const QString log = m_home.filePath(u"dbus.log"_s);
-        QProcess* bus = startDesktop(u"dbus-daemon"_s,
-                                     {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
-                                      u"--address=unix:dir="_s + m_home.path()},
-                                     env, u"dbus.log"_s);
-        if (!bus)
-            return false;
-        QDeadlineTimer deadline(Patience);
-        QString address;
-        while (!(address = readAll(log)).contains(u'\n')) {
-            if (deadline.hasExpired() || bus->state() != QProcess::Running)
-                return fail(u"the D-Bus daemon gave no address: "_s + address);
-            QThread::msleep(PollInterval);
-        }
-        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address.section(u'\n', 0, 0));
-    }
+    if ((desktop == Desktop::KWin || desktop == Desktop::Mutter) && !startBus(env))
+        return false;
 
     QProcess* wm = nullptr;
     switch (desktop) {
@@ -323,8 +410,7 @@ bool Session::startWindowManager(Desktop desktop)
     case Desktop::Fvwm:
         wm = startDesktop(u"fvwm"_s, {}, env, u"wm.log"_s);
         break;
-    case Desktop::Bare:
-    case Desktop::Weston:
+    default:
         break;
     }
     if (!wm)
@@ -363,6 +449,171 @@ bool Session::waitForSplash(Desktop desktop)
         QThread::msleep(PollInterval);
     }
     return true;
+}
+
+bool Session::startBus(QProcessEnvironment& env)
+{
+    // KWin and Mutter want a session bus: a private one, which prints its
+    // address once it listens.
+    const QString log = m_home.filePath(u"dbus.log"_s);
+    QProcess* bus = startDesktop(u"dbus-daemon"_s,
+                                 {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
+                                  u"--address=unix:dir="_s + m_home.path()},
+                                 env, u"dbus.log"_s);
+    if (!bus)
+        return false;
+    QDeadlineTimer deadline(Patience);
+    QString address;
+    while (!(address = readAll(log)).contains(u'\n')) {
+        if (deadline.hasExpired() || bus->state() != QProcess::Running)
+            return fail(u"the D-Bus daemon gave no address: "_s + address);
+        QThread::msleep(PollInterval);
+    }
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address.section(u'\n', 0, 0));
+    return true;
+}
+
+bool Session::startCompositor(Desktop desktop)
+{
+    QProcessEnvironment env = desktopEnvironment();
+    const QString width = QString::number(m_screen.width()), height = QString::number(m_screen.height());
+    m_socket = WestonSocket;
+    QProcess* compositor = nullptr;
+    switch (desktop) {
+    case Desktop::Sway:
+    case Desktop::Cage: {
+        // wlroots on the X server, drawing in software; its runtime folder
+        // is the unprivileged user's.
+        env.insert(u"WLR_BACKENDS"_s, u"x11"_s);
+        env.insert(u"WLR_RENDERER"_s, u"pixman"_s);
+        env.insert(u"WLR_LIBINPUT_NO_DEVICES"_s, u"1"_s);
+        if (const auto user = unprivilegedUser()) {
+            if (chown(QFile::encodeName(m_home.path()).constData(), user->uid, user->gid) != 0)
+                return fail(u"cannot hand the runtime folder to the unprivileged user"_s);
+        }
+        if (desktop == Desktop::Cage) {
+            // cage starts the program, in start(); here the environment.
+            m_desktopTools = env;
+            return true;
+        }
+        QFile config(m_home.filePath(u"sway.conf"_s));
+        const QByteArray settings = "xwayland disable\n"
+                                    "output * bg #203040 solid_color resolution "
+            + width.toLatin1() + "x" + height.toLatin1()
+            + "\n"
+              "bindsym Mod4+Shift+q kill\n"
+              "focus_follows_mouse no\n";
+        if (!config.open(QIODevice::WriteOnly) || config.write(settings) != settings.size())
+            return fail(u"cannot write sway.conf: "_s + config.errorString());
+        config.close();
+        config.setPermissions(config.permissions() | QFileDevice::ReadOther);
+        compositor = startDesktop(u"sway"_s, {u"-c"_s, config.fileName()}, env, u"compositor.log"_s, true);
+        break;
+    }
+    case Desktop::KWinWayland:
+    case Desktop::KWinXWayland: {
+        if (!startBus(env))
+            return false;
+        // The installed one carries a file capability that a container may
+        // refuse; a copy of it does not. KWin takes its own platform plugin
+        // only under its own name.
+        const QString copy = m_home.filePath(u"kwin/kwin_wayland"_s);
+        if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(u"/usr/bin/kwin_wayland"_s, copy))
+            return fail(u"cannot copy kwin_wayland"_s);
+        env.insert(u"KWIN_COMPOSE"_s, u"Q"_s); // drawn in software
+        QStringList args{u"--x11-display"_s, m_display, u"--socket"_s, m_socket,
+                         u"--width"_s,       width,     u"--height"_s, height};
+        if (desktop == Desktop::KWinXWayland)
+            args << u"--xwayland"_s;
+        compositor = startDesktop(copy, args, env, u"compositor.log"_s);
+        break;
+    }
+    case Desktop::MutterWayland:
+    case Desktop::MutterXWayland: {
+        if (!startBus(env))
+            return false;
+        env.insert(u"MUTTER_DEBUG_DUMMY_MODE_SPECS"_s, width + u'x' + height);
+        QStringList args{u"--nested"_s, u"--wayland"_s, u"--wayland-display"_s, m_socket, u"--sm-disable"_s};
+        if (desktop == Desktop::MutterWayland)
+            args << u"--no-x11"_s;
+        compositor = startDesktop(u"mutter"_s, args, env, u"compositor.log"_s);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!compositor || !waitForCompositor(compositor, u"compositor.log"_s))
+        return false;
+    env.insert(u"WAYLAND_DISPLAY"_s, m_socket);
+    if (desktop == Desktop::Sway) {
+        const QStringList ipc = QDir(m_home.path()).entryList({u"sway-ipc.*"_s}, QDir::System);
+        if (ipc.isEmpty())
+            return fail(u"sway has no IPC socket"_s);
+        env.insert(u"SWAYSOCK"_s, m_home.filePath(ipc.first()));
+    }
+    m_desktopTools = env;
+    return !hasXWayland(desktop) || findXWayland(compositor);
+}
+
+bool Session::waitForCompositor(QProcess* compositor, const QString& log)
+{
+    // Ready once clients can connect and its window covers the screen.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    QDeadlineTimer deadline(Patience);
+    for (;;) {
+        if (m_socket.isEmpty() || !QFileInfo::exists(m_home.filePath(m_socket))) {
+            // sway names its socket itself.
+            const QStringList sockets = QDir(m_home.path()).entryList({u"wayland-*"_s}, QDir::System);
+            for (const QString& socket : sockets) {
+                if (!socket.endsWith(u".lock"_s))
+                    m_socket = socket;
+            }
+        }
+        bool covered = false;
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, root), nullptr));
+        for (int n = 0; tree && n < xcb_query_tree_children_length(tree.get()) && !covered; ++n) {
+            const xcb_window_t child = xcb_query_tree_children(tree.get())[n];
+            const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, child), nullptr));
+            const XcbReply<xcb_get_geometry_reply_t> place(
+                xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, child), nullptr));
+            covered = attributes && place && attributes->map_state == XCB_MAP_STATE_VIEWABLE && place->x == 0
+                && place->y == 0 && QSize(place->width, place->height) == m_screen;
+        }
+        if (covered && !m_socket.isEmpty() && QFileInfo::exists(m_home.filePath(m_socket)))
+            return enterWeston();
+        if (compositor->state() != QProcess::Running || deadline.hasExpired())
+            return fail(u"the compositor did not come up: "_s + readLog(m_home.filePath(log)).right(1500));
+        QThread::msleep(PollInterval);
+    }
+}
+
+bool Session::findXWayland(QProcess* compositor)
+{
+    // Its own display and authority are on its command line.
+    QDeadlineTimer deadline(Patience);
+    for (;;) {
+        for (qint64 child : childrenOf(compositor->processId())) {
+            const QStringList words = commandLine(child);
+            if (words.isEmpty() || !words.first().endsWith(u"Xwayland"_s))
+                continue;
+            for (qsizetype n = 1; n < words.size(); ++n) {
+                if (QRegularExpression(uR"(^:\d+$)"_s).match(words[n]).hasMatch())
+                    m_clientDisplay = words[n];
+                if (words[n] == u"-auth"_s && n + 1 < words.size())
+                    m_clientAuthority = words[n + 1];
+            }
+        }
+        if (m_clientDisplay != m_display) {
+            // Up once it takes a client.
+            if (const auto info = runOnClientDisplay(u"xprop"_s, {u"-root"_s, u"-len"_s, u"0"_s});
+                info && info->status == 0)
+                return true;
+        }
+        if (compositor->state() != QProcess::Running || deadline.hasExpired())
+            return fail(u"no XWayland came up: "_s + readLog(m_home.filePath(u"compositor.log"_s)).right(1500));
+        QThread::msleep(PollInterval);
+    }
 }
 
 bool Session::startWeston()
@@ -500,6 +751,66 @@ std::optional<Session::ToolRun> Session::run(const QString& program, const QStri
                    QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
 }
 
+std::optional<Session::ToolRun> Session::runOnClientDisplay(const QString& program, const QStringList& args)
+{
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, qEnvironmentVariable("PATH", u"/usr/bin:/bin"_s));
+    env.insert(u"DISPLAY"_s, m_clientDisplay);
+    if (!m_clientAuthority.isEmpty())
+        env.insert(u"XAUTHORITY"_s, m_clientAuthority);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(Patience) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        fail(u"%1 %2: %3"_s.arg(program, args.join(u' '), process.errorString()));
+        return std::nullopt;
+    }
+    return ToolRun{process.exitCode(), process.readAllStandardOutput(),
+                   QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
+}
+
+std::optional<Session::ToolRun> Session::runDesktopTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_desktopTools);
+    process.start(program, args);
+    if (!process.waitForFinished(Patience) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        fail(u"%1 %2: %3"_s.arg(program, args.join(u' '), process.errorString()));
+        return std::nullopt;
+    }
+    return ToolRun{process.exitCode(), process.readAllStandardOutput(),
+                   QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
+}
+
+std::optional<double> Session::programCpuSeconds()
+{
+    if (!isRunning()) {
+        fail(u"the program has ended: "_s + programOutput());
+        return std::nullopt;
+    }
+    qint64 pid = m_program.processId();
+    if (m_desktop == Desktop::Cage) {
+        const QList<qint64> children = childrenOf(pid);
+        if (children.isEmpty()) {
+            fail(u"cage runs no program"_s);
+            return std::nullopt;
+        }
+        pid = children.first();
+    }
+    // Fields 14 and 15 of /proc/PID/stat, after the name in parentheses.
+    const QString stat = readAll(u"/proc/%1/stat"_s.arg(pid));
+    const QStringList fields = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
+    if (fields.size() < 13) {
+        fail(u"cannot read /proc/%1/stat"_s.arg(pid));
+        return std::nullopt;
+    }
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 std::optional<QByteArray> Session::tool(const QString& program, const QStringList& args)
 {
     auto result = run(program, args);
@@ -521,12 +832,36 @@ bool Session::start(const QString& program, const QString& workingDir, const Lau
     // Only what the program needs to find this display and nothing that
     // could change its look: no desktop, theme, scale or session settings.
     QProcessEnvironment env = desktopEnvironment();
-    if (m_desktop == Desktop::Weston) {
+    QString command = program;
+    QStringList arguments = launch.arguments;
+    std::optional<User> user;
+    if (m_desktop == Desktop::Weston || (isNestedCompositor(m_desktop) && !hasXWayland(m_desktop))) {
         env.remove(u"DISPLAY"_s);
-        env.insert(u"WAYLAND_DISPLAY"_s, WestonSocket);
+        env.insert(u"WAYLAND_DISPLAY"_s, m_desktop == Desktop::Weston ? WestonSocket : m_socket);
         env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    } else if (hasXWayland(m_desktop)) {
+        // Both, and the program chooses.
+        env.insert(u"DISPLAY"_s, m_clientDisplay);
+        env.insert(u"WAYLAND_DISPLAY"_s, m_socket);
+        if (!m_clientAuthority.isEmpty())
+            env.insert(u"XAUTHORITY"_s, m_clientAuthority);
     } else {
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    }
+    if (m_desktop == Desktop::Cage) {
+        // cage on the X server runs the program, which it makes a Wayland
+        // client of its own, as the user cage runs as.
+        env = m_desktopTools;
+        env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+        arguments.prepend(u"--"_s);
+        arguments.prepend(program);
+        arguments.prepend(u"--"_s);
+        command = u"cage"_s;
+        user = unprivilegedUser();
+        for (const QString& dir : {workingDir, QFileInfo(program).path()}) {
+            QFile folder(dir);
+            folder.setPermissions(folder.permissions() | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        }
     }
     for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(sanitizer))
@@ -541,8 +876,8 @@ bool Session::start(const QString& program, const QString& workingDir, const Lau
     // Between fork and exec: only calls that are safe there.
     const rlim_t addressSpace = launch.addressSpace;
     const std::vector<QByteArray> steps = launch.folderSteps;
-    m_program.setChildProcessModifier([addressSpace, steps] {
-        dieWithParent();
+    m_program.setChildProcessModifier([addressSpace, steps, user] {
+        becomeUser(user);
         if (addressSpace) {
             const rlimit limit{addressSpace, addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0)
@@ -553,7 +888,7 @@ bool Session::start(const QString& program, const QString& workingDir, const Lau
                 _exit(126);
         }
     });
-    m_program.start(program, launch.arguments);
+    m_program.start(command, arguments);
     if (!m_program.waitForStarted(Patience))
         return fail(u"cannot start %1: %2"_s.arg(program, m_program.errorString()));
     if (launch.input) {
@@ -589,7 +924,7 @@ std::optional<int> Session::waitForExit(int ms)
 QString Session::desktopOutput()
 {
     QString out;
-    for (const char* log : {"weston.log", "wm.log", "dbus.log"})
+    for (const char* log : {"weston.log", "wm.log", "compositor.log", "dbus.log"})
         out += readAll(m_home.filePath(QString::fromLatin1(log)));
     return out;
 }

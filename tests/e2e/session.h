@@ -68,9 +68,29 @@ struct Launch {
 };
 
 // What runs on the X server: nothing, an X11 window manager, or a Wayland
-// compositor in one window that covers the screen, for Wayland programs.
-// Each window manager runs in its packaged default configuration.
-enum class Desktop { Bare, Openbox, KWin, Mutter, Fluxbox, IceWM, I3, Fvwm, Weston };
+// compositor in one window that covers the screen. Each window manager runs
+// in its packaged default configuration. Under weston, sway, cage and KWin's
+// and Mutter's Wayland sessions the program is a Wayland client; under
+// KWin's and Mutter's sessions with XWayland it has both displays, as on
+// those desktops, and runs on X11 through XWayland. cage starts the program
+// itself, and sway and cage run as an unprivileged user.
+enum class Desktop {
+    Bare,
+    Openbox,
+    KWin,
+    Mutter,
+    Fluxbox,
+    IceWM,
+    I3,
+    Fvwm,
+    Weston,
+    Sway,
+    Cage,
+    KWinWayland,
+    MutterWayland,
+    KWinXWayland,
+    MutterXWayland,
+};
 
 class Session {
 public:
@@ -135,6 +155,18 @@ public:
     // Runs an X tool on this display; nullopt when it cannot run or hangs.
     std::optional<ToolRun> run(const QString& program, const QStringList& args);
 
+    // The X display the program's windows are on: XWayland's under a
+    // compositor with XWayland, otherwise the session's.
+    QString clientDisplay() const { return m_clientDisplay; }
+    // An X tool on the program's display.
+    std::optional<ToolRun> runOnClientDisplay(const QString& program, const QStringList& args);
+    // A tool of the desktop's own (swaymsg, dbus-send), with the desktop's
+    // environment: its Wayland display, its bus, its IPC socket.
+    std::optional<ToolRun> runDesktopTool(const QString& program, const QStringList& args);
+    // The CPU time the program has used, in seconds; under cage, the
+    // program's and not cage's.
+    std::optional<double> programCpuSeconds();
+
     // Asks the window to close, as a window manager's close button does.
     bool close(WindowId window);
 
@@ -169,13 +201,21 @@ private:
     std::optional<QByteArray> tool(const QString& program, const QStringList& args);
     bool fail(const QString& why);
     // Starts one process of the desktop, with its output in a log of this name.
+    // As an unprivileged user where the tests run as root, if asked.
     QProcess* startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                           const QString& log);
+                           const QString& log, bool unprivileged = false);
     bool startWindowManager(Desktop desktop);
     // Waits until the window manager's own start-up windows have gone.
     bool waitForSplash(Desktop desktop);
     bool startWeston();
     bool enterWeston();
+    // KWin's and Mutter's session bus; its address goes into env.
+    bool startBus(QProcessEnvironment& env);
+    bool startCompositor(Desktop desktop);
+    // Until the compositor's socket is there and its window covers the screen.
+    bool waitForCompositor(QProcess* compositor, const QString& log);
+    // The display of the XWayland server the compositor started.
+    bool findXWayland(QProcess* compositor);
     // A pixel of the screen; none if it cannot be read.
     std::optional<QRgb> pixel(QPoint at);
     QProcessEnvironment desktopEnvironment() const;
@@ -187,7 +227,10 @@ private:
     QSize m_screen;
     Desktop m_desktop;
     QString m_display;
-    QString m_dbus;
+    QString m_clientDisplay;
+    QString m_clientAuthority; // XWayland's, where it wants one
+    QString m_socket;          // the compositor's Wayland display
+    QProcessEnvironment m_desktopTools;
     std::vector<std::unique_ptr<QProcess>> m_desktopProcesses;
     quint32 m_syncWindow = 0;
     int m_syncAnswers = 0;
@@ -210,6 +253,14 @@ QString hex(QRgb rgb);
 
 // Where two pictures differ, for failure messages; empty where they are the same.
 QString difference(const QImage& a, const QImage& b);
+
+// The main window's client area on a screenshot: the only place with rows of
+// exactly its width of the bottom panel's green. For Wayland clients, whose
+// windows the tests cannot ask for.
+std::optional<QRect> findMainWindow(const QImage& shot);
+
+// The smallest rectangle that holds every pixel of this colour.
+QRect colourArea(const QImage& shot, QRgb colour);
 
 // A data.txt of named items and one civilization with every other item, for
 // tests of the windows rather than of the data.

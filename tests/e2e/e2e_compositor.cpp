@@ -7,6 +7,9 @@
 #include "session.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
@@ -40,6 +43,20 @@ QString closeKey()
     default:
         return u"alt+F4"_s;
     }
+}
+
+// Whether sway's tree holds the main window as a floating window.
+bool floatingInSway(const QJsonObject& node)
+{
+    if (node.value(u"name"_s).toString() == u"Velmora Civs"_s)
+        return node.value(u"type"_s).toString() == u"floating_con"_s;
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(QLatin1StringView(children)).toArray()) {
+            if (floatingInSway(child.toObject()))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString at(QRect r)
@@ -172,21 +189,19 @@ std::optional<QString> Compositor::kwinScript(const QString& code)
                                                    u"string:"_s + script.fileName()});
     if (!loaded || loaded->status != 0)
         return std::nullopt;
-    const auto id = QRegularExpression(uR"(int32 (\d+))"_s).match(QString::fromUtf8(loaded->output));
-    if (!id.hasMatch())
-        return std::nullopt;
-    const qsizetype mark = m_session->desktopOutput().size();
+    // Loaded scripts run once started.
+    const qsizetype before = m_session->desktopOutput().count(u"velmora: done"_s);
     const auto ran = m_session->runDesktopTool(u"dbus-send"_s,
                                                {u"--session"_s, u"--print-reply"_s, u"--dest=org.kde.KWin"_s,
-                                                u"/Scripting/Script"_s + id.captured(1), u"org.kde.kwin.Script.run"_s});
+                                                u"/Scripting"_s, u"org.kde.kwin.Scripting.start"_s});
     if (!ran || ran->status != 0)
         return std::nullopt;
     // What it prints comes to KWin's log; a script ends with a line "done".
     QDeadlineTimer deadline(Patience);
     while (!deadline.hasExpired()) {
-        const QString printed = m_session->desktopOutput().mid(mark);
-        if (printed.contains(u"velmora: done"_s))
-            return printed;
+        const QString log = m_session->desktopOutput();
+        if (log.count(u"velmora: done"_s) > before)
+            return log.mid(log.lastIndexOf(u"velmora: done"_s, log.lastIndexOf(u"velmora: done"_s) - 1) + 1);
         QTest::qWait(50);
     }
     return std::nullopt;
@@ -241,6 +256,8 @@ void Compositor::checks()
     case Check::Minimized:
         if (Tested == Desktop::Sway || Tested == Desktop::Cage)
             QSKIP("the compositor cannot minimize a window");
+        if (Tested == Desktop::MutterWayland)
+            QSKIP("Mutter alone has no way to bring a minimized window back");
         wrong = minimized();
         break;
     case Check::FixedSize:
@@ -343,10 +360,10 @@ QString Compositor::minimized()
             return u"the minimized box did not come back: "_s + failed;
         return hideBox();
     }
-    if (!UnderKWin)
-        return u"no way to bring the window back here"_s;
     // The window the box is drawn in goes, and comes back with the box as it was.
-    const QString each = u"for (const c of workspace.clientList()) if (c.caption == 'Velmora Civs') c.minimized = %1;"
+    // Brought back as a task bar does, which also activates it.
+    const QString each = u"for (const c of workspace.clientList()) if (c.caption == 'Velmora Civs') {"
+                         u" c.minimized = %1; if (!c.minimized) workspace.activeClient = c; }"
                          u"print('velmora: done');"_s;
     if (!kwinScript(each.arg(u"true"_s)))
         return u"KWin ran no script: "_s + m_session->desktopOutput().right(800);
@@ -391,13 +408,11 @@ QString Compositor::fixedSize()
                 .arg(bounds[1].height());
     }
     if (Tested == Desktop::Sway) {
-        const auto tree = m_session->runDesktopTool(u"swaymsg"_s, {u"-t"_s, u"get_tree"_s});
+        const auto tree = m_session->runDesktopTool(u"swaymsg"_s, {u"-t"_s, u"get_tree"_s, u"-r"_s});
         if (!tree || tree->status != 0)
             return u"swaymsg: "_s + m_session->error();
-        if (!QRegularExpression(uR"("type": "floating_con",\s*"name": "Velmora Civs")"_s)
-                 .match(QString::fromUtf8(tree->output))
-                 .hasMatch())
-            return u"sway does not float the window: "_s + QString::fromUtf8(tree->output).right(1500);
+        if (!floatingInSway(QJsonDocument::fromJson(tree->output).object()))
+            return u"sway does not float the window"_s;
     }
     if (UnderKWin) {
         const auto printed = kwinScript(

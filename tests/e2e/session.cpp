@@ -520,7 +520,8 @@ bool Session::startCompositor(Desktop desktop)
         const QString copy = m_home.filePath(u"kwin/kwin_wayland"_s);
         if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(u"/usr/bin/kwin_wayland"_s, copy))
             return fail(u"cannot copy kwin_wayland"_s);
-        env.insert(u"KWIN_COMPOSE"_s, u"Q"_s); // drawn in software
+        env.insert(u"KWIN_COMPOSE"_s, u"Q"_s);                             // drawn in software
+        env.insert(u"QT_LOGGING_RULES"_s, u"kwin_scripting.debug=true"_s); // what scripts print
         QStringList args{u"--x11-display"_s, m_display, u"--socket"_s, m_socket,
                          u"--width"_s,       width,     u"--height"_s, height};
         if (desktop == Desktop::KWinXWayland)

@@ -122,7 +122,6 @@ private:
     QRect m_client;
     int m_bar = 0;              // the title bar's height
     QPoint m_minimize, m_close; // the bar's buttons, from the client area's corner
-    QString m_box;              // the box's xdg_toplevel
     bool m_boxShown = false;
 };
 
@@ -203,17 +202,9 @@ QString Weston::drag(QPoint from, QPoint to, int button, const QString& held, co
 
 QString Weston::openBox(QRect& box)
 {
-    // Each showing is a new toplevel, a child of the main window.
-    const qsizetype mark = log().size();
+    // Drawn inside the main window: no toplevel of its own.
     if (!m_session->click(m_session->rootWindow(), m_client.topLeft() + pixels(About).center()))
         return m_session->error();
-    const auto parented = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\))"_s), mark);
-    if (!parented.hasMatch())
-        return u"no box showed: "_s + said();
-    if (parented.captured(2) != m_main.toplevel)
-        return u"the box's parent is xdg_toplevel@%1, not the main window's @%2"_s.arg(parented.captured(2),
-                                                                                       m_main.toplevel);
-    m_box = parented.captured(1);
     m_boxShown = true;
     return look([&](const QImage& shot) {
         box = boxColourArea(shot);
@@ -224,14 +215,12 @@ QString Weston::openBox(QRect& box)
 
 QString Weston::hideBox()
 {
-    const qsizetype mark = log().size();
     if (!m_session->type(u"Escape"_s))
         return m_session->error();
-    if (!waitFor(ask(uR"(xdg_toplevel@%1\.destroy\(\))"_s.arg(m_box)), mark).hasMatch())
-        return u"Esc did not hide the box"_s;
-    m_boxShown = false;
-    return look(
+    const QString wrong = look(
         [](const QImage& shot) { return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s; });
+    m_boxShown = !wrong.isEmpty();
+    return wrong;
 }
 
 void Weston::initTestCase()
@@ -343,8 +332,9 @@ void Weston::stateRequestsRefused()
         const QString failed = openBox(before);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
-    const QString toplevel = box ? m_box : m_main.toplevel;
-    const QSize own = box ? BoxSize : m_client.size() + QSize(0, m_bar);
+    // With the box, weston acts on the main window, which the box is drawn in.
+    const QString toplevel = m_main.toplevel;
+    const QSize own = m_client.size() + QSize(0, m_bar);
     const qsizetype mark = log().size();
     switch (action) {
     case Action::Maximize:
@@ -355,7 +345,7 @@ void Weston::stateRequestsRefused()
         break;
     case Action::Resize: {
         // Super and the right button, from the lower right of the window.
-        const QPoint from = before.center() + QPoint(before.width() / 4, before.height() / 4);
+        const QPoint from = m_client.center() + QPoint(m_client.width() / 4, m_client.height() / 4);
         const QString failed = drag(from, from + QPoint(60, 40), 3, u"super"_s);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         break;
@@ -396,39 +386,16 @@ void Weston::stateRequestsRefused()
 
 void Weston::boxSurface()
 {
-    // Its surface is its client area alone, in every buffer it shows: no
-    // frame, no title bar; and it is a child of the main window (openBox).
-    const qsizetype mark = log().size();
+    // Drawn inside the main window's surface, centred over its client area:
+    // no toplevel of its own that weston could place apart or lose.
+    const qsizetype toplevels = log().count(u".get_toplevel("_s);
     QRect box;
     const QString failed = openBox(box);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const auto surface = surfaceOf(m_box);
-    QVERIFY(surface);
-    const auto geometry = QRegularExpression(
-                              uR"(xdg_surface@%1\.set_window_geometry\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(
-                                  surface->xdgSurface))
-                              .match(log(), mark);
-    QVERIFY2(geometry.hasMatch(), "the box sets no window geometry");
-    QCOMPARE(QRect(geometry.captured(1).toInt(), geometry.captured(2).toInt(), geometry.captured(3).toInt(),
-                   geometry.captured(4).toInt()),
-             QRect(QPoint(), BoxSize));
-    // A buffer id is used again once freed, and a buffer may come from an
-    // earlier showing: its size is that of its latest making.
-    QHash<QString, QSize> made;
-    QList<QSize> shown;
-    const QRegularExpression step(
-        uR"(create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),|wl_surface@%1\.attach\(wl_buffer@(\d+),)"_s.arg(
-            surface->surface));
-    for (auto it = step.globalMatch(log()); it.hasNext();) {
-        const auto match = it.next();
-        if (!match.hasCaptured(4))
-            made.insert(match.captured(1), QSize(match.captured(2).toInt(), match.captured(3).toInt()));
-        else if (match.capturedStart() >= mark)
-            shown << made.value(match.captured(4));
-    }
-    QVERIFY2(!shown.isEmpty(), "the box shows no buffer");
-    for (QSize size : shown)
-        QCOMPARE(size, BoxSize);
+    QCOMPARE(log().count(u".get_toplevel("_s), toplevels);
+    QRect centred(QPoint(), BoxSize);
+    centred.moveCenter(m_client.center());
+    QCOMPARE(box, centred);
     const QString hidden = hideBox();
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
 }
@@ -457,31 +424,8 @@ void Weston::okThenAboutInOneBurst()
     QRect box;
     QString failed = openBox(box);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    // weston places the box itself, and where it covers About, the About
-    // click goes to the box for as long as weston has not yet taken it
-    // away. So weston's own move (Super and the left button) first takes
-    // the main window the shortest way clear of it, staying on the screen.
-    const QRect screen(QPoint(), m_session->screenSize());
     const QRect about = pixels(About).translated(m_client.topLeft());
-    if (about.intersects(box)) {
-        constexpr int Gap = 8;
-        QList<QPoint> ways{{box.left() - Gap - about.right(), 0},
-                           {box.right() + Gap - about.left(), 0},
-                           {0, box.top() - Gap - about.bottom()},
-                           {0, box.bottom() + Gap - about.top()}};
-        const QRect whole = m_client.adjusted(0, -m_bar, 0, 0);
-        ways.removeIf([&](QPoint way) { return !screen.contains(whole.translated(way)); });
-        std::sort(ways.begin(), ways.end(),
-                  [](QPoint a, QPoint b) { return a.manhattanLength() < b.manhattanLength(); });
-        QVERIFY2(!ways.isEmpty(), "no room to take the main window clear of the box");
-        QList<QPoint> grips{m_client.bottomLeft() + QPoint(10, -10), m_client.bottomRight() + QPoint(-10, -10),
-                            m_client.topLeft() + QPoint(10, 10)};
-        grips.removeIf([&](QPoint grip) { return box.contains(grip); });
-        QVERIFY(!grips.isEmpty());
-        failed = drag(grips.first(), grips.first() + ways.first(), 1, u"super"_s);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        m_client.translate(ways.first());
-    }
+    QVERIFY2(!about.intersects(box), "the box covers About");
     const qsizetype mark = log().size();
     const QPoint ok = box.topLeft() + pixels(Ok).center(), aboutButton = m_client.topLeft() + pixels(About).center();
     const auto sent = m_session->run(u"xdotool"_s,
@@ -489,11 +433,24 @@ void Weston::okThenAboutInOneBurst()
                                       u"1"_s, u"mousemove"_s, QString::number(aboutButton.x()),
                                       QString::number(aboutButton.y()), u"click"_s, u"1"_s});
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
-    const auto again = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@%1\))"_s.arg(m_main.toplevel)),
-                               mark);
-    QVERIFY2(again.hasMatch(), qPrintable(u"the box did not show again: "_s + said()));
-    m_box = again.captured(1);
-    m_boxShown = true;
+    // OK hid it, as the main window drew the box's place anew; had OK
+    // not acted, the About click would have met the veil, and nothing
+    // would have been drawn there.
+    const QRect place = box.translated(-m_client.topLeft() + QPoint(0, m_bar));
+    const QRegularExpression damage(
+        uR"(wl_surface@%1\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(m_main.surface));
+    QDeadlineTimer deadline(Patience);
+    for (bool redrawn = false; !redrawn;) {
+        for (auto it = damage.globalMatch(log(), mark); it.hasNext();) {
+            const auto match = it.next();
+            redrawn = redrawn
+                || QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                         match.captured(4).toInt())
+                       .contains(place);
+        }
+        QVERIFY2(redrawn || !deadline.hasExpired(), "OK did not hide the box");
+        QTest::qWait(50);
+    }
     failed = look([](const QImage& shot) {
         return boxColourArea(shot).size() == BoxSize ? QString() : u"no box on the screen"_s;
     });

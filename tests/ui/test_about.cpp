@@ -280,7 +280,7 @@ void TestAbout::modal()
     const State before = stateOf(w);
     ReactionLog log(w);
 
-    bool modalToApplication = false, aboveMainWindow = false, stillShown = false;
+    bool modalToApplication = false, aboveMainWindow = false, stillShown = false, closed = true;
     QStringList reactionsBefore, reactionsDuring;
     const Showing showing = showAbout(w, [&](frmAbout& box) {
         reactionsBefore = log.take();
@@ -294,6 +294,9 @@ void TestAbout::modal()
             keyThroughWindow(&w, key, Qt::AltModifier);
         keyThroughWindow(&w, Qt::Key_Tab);
         keyThroughWindow(&w, Qt::Key_Space);
+        // A close request straight to the main window, past Qt's own
+        // blocking, as a compositor's may come: refused too.
+        closed = w.windowHandle()->close() || !w.isVisible();
         reactionsDuring = log.take();
         stillShown = box.isVisible() && QApplication::activeModalWidget() == &box;
         clickThroughWindow(box.Command1, box.Command1->rect().center());
@@ -306,6 +309,7 @@ void TestAbout::modal()
     QVERIFY(aboveMainWindow);
     QCOMPARE(reactionsDuring, QStringList());
     QVERIFY(stillShown);
+    QVERIFY(!closed);
     QVERIFY(stateOf(w) == before);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);

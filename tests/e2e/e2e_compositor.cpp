@@ -51,7 +51,7 @@ bool floatingInSway(const QJsonObject& node)
     if (node.value(u"name"_s).toString() == u"Velmora Civs"_s)
         return node.value(u"type"_s).toString() == u"floating_con"_s;
     for (const char* children : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue& child : node.value(QLatin1StringView(children)).toArray()) {
+        for (const auto& child : node.value(QLatin1StringView(children)).toArray()) {
             if (floatingInSway(child.toObject()))
                 return true;
         }
@@ -172,7 +172,7 @@ QString Compositor::hideBox(const QString& keys)
 {
     if (!m_session->type(keys))
         return m_session->error();
-    const QString gone = boxGone();
+    QString gone = boxGone();
     m_boxShown = !gone.isEmpty();
     return gone;
 }

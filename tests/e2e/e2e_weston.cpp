@@ -217,7 +217,7 @@ QString Weston::hideBox()
 {
     if (!m_session->type(u"Escape"_s))
         return m_session->error();
-    const QString wrong = look(
+    QString wrong = look(
         [](const QImage& shot) { return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s; });
     m_boxShown = !wrong.isEmpty();
     return wrong;

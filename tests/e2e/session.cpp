@@ -729,27 +729,32 @@ bool Session::fail(const QString& why)
     return false;
 }
 
-std::optional<Session::ToolRun> Session::run(const QString& program, const QStringList& args)
+std::optional<Session::ToolRun> Session::runWith(const QProcessEnvironment& env, const QString& program,
+                                                 const QStringList& args)
 {
-    const QString command = program + u' ' + args.join(u' ');
-    if (!isReady()) {
-        fail(command + u": no X server"_s);
-        return std::nullopt;
-    }
     QProcess process;
-    QProcessEnvironment env;
-    env.insert(u"PATH"_s, qEnvironmentVariable("PATH", u"/usr/bin:/bin"_s));
-    env.insert(u"DISPLAY"_s, m_display);
     process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForFinished(Patience) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
-        fail(u"%1: %2"_s.arg(command, process.errorString()));
+        fail(u"%1 %2: %3"_s.arg(program, args.join(u' '), process.errorString()));
         return std::nullopt;
     }
     return ToolRun{process.exitCode(), process.readAllStandardOutput(),
                    QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
+}
+
+std::optional<Session::ToolRun> Session::run(const QString& program, const QStringList& args)
+{
+    if (!isReady()) {
+        fail(program + u' ' + args.join(u' ') + u": no X server"_s);
+        return std::nullopt;
+    }
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, qEnvironmentVariable("PATH", u"/usr/bin:/bin"_s));
+    env.insert(u"DISPLAY"_s, m_display);
+    return runWith(env, program, args);
 }
 
 std::optional<Session::ToolRun> Session::runOnClientDisplay(const QString& program, const QStringList& args)
@@ -759,32 +764,12 @@ std::optional<Session::ToolRun> Session::runOnClientDisplay(const QString& progr
     env.insert(u"DISPLAY"_s, m_clientDisplay);
     if (!m_clientAuthority.isEmpty())
         env.insert(u"XAUTHORITY"_s, m_clientAuthority);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(Patience) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        fail(u"%1 %2: %3"_s.arg(program, args.join(u' '), process.errorString()));
-        return std::nullopt;
-    }
-    return ToolRun{process.exitCode(), process.readAllStandardOutput(),
-                   QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
+    return runWith(env, program, args);
 }
 
 std::optional<Session::ToolRun> Session::runDesktopTool(const QString& program, const QStringList& args)
 {
-    QProcess process;
-    process.setProcessEnvironment(m_desktopTools);
-    process.start(program, args);
-    if (!process.waitForFinished(Patience) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        fail(u"%1 %2: %3"_s.arg(program, args.join(u' '), process.errorString()));
-        return std::nullopt;
-    }
-    return ToolRun{process.exitCode(), process.readAllStandardOutput(),
-                   QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};
+    return runWith(m_desktopTools, program, args);
 }
 
 std::optional<double> Session::programCpuSeconds()

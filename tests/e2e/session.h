@@ -197,6 +197,7 @@ public:
     QString waitForLook(QRect area, const Check& check, int ms = Patience);
 
 private:
+    std::optional<ToolRun> runWith(const QProcessEnvironment& env, const QString& program, const QStringList& args);
     // The same, for a tool that must succeed.
     std::optional<QByteArray> tool(const QString& program, const QStringList& args);
     bool fail(const QString& why);

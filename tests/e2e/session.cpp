@@ -1266,15 +1266,33 @@ std::optional<QStringList> Session::atoms(WindowId window, const QString& name)
 
 QImage Session::screenshot()
 {
-    const auto png = tool(u"import"_s, {u"-window"_s, u"root"_s, u"png:-"_s});
-    if (!png)
-        return {};
-    QImage image = QImage::fromData(*png, "PNG");
-    if (image.isNull()) {
-        fail(u"import gave no readable PNG"_s);
+    // Straight from the server, as ImageMagick's import would read it, but
+    // without a process and a PNG between: a nested compositor that keeps
+    // the server busy makes those take the better part of a second.
+    if (!m_xcb) {
+        fail(u"no X server"_s);
         return {};
     }
-    return image.convertToFormat(QImage::Format_RGB32);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+    const XcbReply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(m_xcb,
+                            xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                                          screen->height_in_pixels, ~0u),
+                            nullptr));
+    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+    if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < width * height * 4) {
+        fail(u"cannot read the screen's pixels"_s);
+        return {};
+    }
+    // 24 bits in 32, little-endian: Qt's RGB32 once the unused byte is set.
+    QImage image(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32);
+    QImage copy = image.copy();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] |= 0xFF000000;
+    }
+    return copy;
 }
 
 QImage Session::settledScreenshot(QRect area, int ms)

@@ -1280,12 +1280,12 @@ QImage Session::screenshot()
                                           screen->height_in_pixels, ~0u),
                             nullptr));
     const int width = screen->width_in_pixels, height = screen->height_in_pixels;
-    if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < width * height * 4) {
+    if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < 4 * width * height) {
         fail(u"cannot read the screen's pixels"_s);
         return {};
     }
     // 24 bits in 32, little-endian: Qt's RGB32 once the unused byte is set.
-    QImage image(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32);
+    QImage image(xcb_get_image_data(reply.get()), width, height, qsizetype(width) * 4, QImage::Format_RGB32);
     QImage copy = image.copy();
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));

@@ -1,5 +1,6 @@
 #include "check.h"
 #include "civdata.h"
+#include "lines.h"
 #include "reader.h"
 #include "shown.h"
 
@@ -14,9 +15,10 @@ namespace civdata {
 
 namespace {
 
+using detail::CommasBeforeSkills;
+
 constexpr std::size_t HeaderLine = 1;
 constexpr std::size_t LastCivLine = HeaderLine + CivCount;
-constexpr int FlagsCommas = TechCount + 1;       // the comma that ends a civilization's flags, counted from the start
 constexpr std::size_t QuoteLength = 32;          // characters of the file's text that a message shows
 constexpr std::size_t EmptyAbilitiesListed = 10; // in one line, each at its place
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -83,14 +85,6 @@ std::string oneBased(std::size_t index)
 
 // -- Lines ----------------------------------------------------------------
 
-const char* find(const char* begin, const char* end, char c)
-{
-    const void* hit = std::memchr(begin, c, std::size_t(end - begin));
-    return hit ? static_cast<const char*>(hit) : end;
-}
-
-enum class LineEnd { None, CR, LF, CRLF };
-
 std::string_view nameOf(LineEnd end)
 {
     switch (end) {
@@ -108,72 +102,38 @@ std::string_view nameOf(LineEnd end)
 
 // What the table does not keep of the lines: how each ends, and whether the
 // header and the civilization lines are empty and how many commas they hold.
-// It takes the same pieces as the loader and ends lines where it does.
+// It takes the same lines as the loader, from the same splitter.
 class LineSurvey {
 public:
     struct Shape {
         bool empty = true;
-        int commas = 0; // counted up to FlagsCommas
+        int commas = 0; // counted up to CommasBeforeSkills
     };
 
-    // Line ends are found with memchr, each searched again only once passed,
-    // so a long line costs one scan.
-    void feed(std::string_view piece)
+    // A LineSplitter's taker. Commas are counted a block at a time up to
+    // CommasBeforeSkills, so that long abilities are not scanned for them.
+    void text(const char* p, const char* end, bool /*lineEnds*/)
     {
-        const char* p = piece.data();
-        const char* const end = p + piece.size();
-        if (p != end && m_pendingCR) {
-            m_pendingCR = false;
-            if (*p == '\n')
-                ++p;
-            endLine(p != piece.data() ? LineEnd::CRLF : LineEnd::CR);
-        }
-        const char* cr = find(p, end, '\r');
-        const char* lf = find(p, end, '\n');
-        while (p != end) {
-            if (cr < p)
-                cr = find(p, end, '\r');
-            if (lf < p)
-                lf = find(p, end, '\n');
-            const char* const eol = std::min(cr, lf);
-            if (eol != p) {
-                m_open = true;
-                if (m_lines < LastCivLine) {
-                    Shape& shape = m_shapes[m_lines];
-                    shape.empty = false;
-                    // Counted a block at a time up to FlagsCommas, so that long
-                    // abilities are not scanned for them.
-                    while (shape.commas < FlagsCommas && p != eol) {
-                        const char* const block = p + std::min<std::ptrdiff_t>(eol - p, 4096);
-                        shape.commas = int(
-                            std::min<std::ptrdiff_t>(shape.commas + std::count(p, block, ','), FlagsCommas));
-                        p = block;
-                    }
-                }
-            }
-            if (eol == end)
-                return;
-            p = eol + 1;
-            if (*eol == '\n') {
-                endLine(LineEnd::LF);
-            } else if (p == end) {
-                m_pendingCR = true;
-            } else if (*p == '\n') {
-                ++p;
-                endLine(LineEnd::CRLF);
-            } else {
-                endLine(LineEnd::CR);
-            }
+        if (m_lines >= LastCivLine)
+            return;
+        Shape& shape = m_shapes[m_lines];
+        shape.empty = false;
+        while (shape.commas < CommasBeforeSkills && p != end) {
+            const char* const block = p + std::min<std::ptrdiff_t>(end - p, 4096);
+            shape.commas = int(std::min<std::ptrdiff_t>(shape.commas + std::count(p, block, ','), CommasBeforeSkills));
+            p = block;
         }
     }
 
-    void finish()
+    void endLine(LineEnd end)
     {
-        if (m_pendingCR)
-            endLine(LineEnd::CR);
-        else if (m_open)
-            endLine(LineEnd::None);
-        m_pendingCR = m_open = false;
+        ++m_lines;
+        if (end == LineEnd::None)
+            return;
+        if (m_firstEnd == LineEnd::None)
+            m_firstEnd = end;
+        else if (end != m_firstEnd && m_mixedLine == 0)
+            m_mixedLine = m_lines, m_mixedEnd = end;
     }
 
     std::size_t lines() const { return m_lines; }
@@ -185,22 +145,8 @@ public:
     LineEnd mixedEnd() const { return m_mixedEnd; }
 
 private:
-    void endLine(LineEnd end)
-    {
-        ++m_lines;
-        m_open = false;
-        if (end == LineEnd::None)
-            return;
-        if (m_firstEnd == LineEnd::None)
-            m_firstEnd = end;
-        else if (end != m_firstEnd && m_mixedLine == 0)
-            m_mixedLine = m_lines, m_mixedEnd = end;
-    }
-
     std::array<Shape, LastCivLine> m_shapes{};
-    std::size_t m_lines = 0;  // lines ended so far
-    bool m_open = false;      // the line being read has bytes
-    bool m_pendingCR = false; // the last byte was a CR; a LF next belongs to it
+    std::size_t m_lines = 0; // lines ended so far
     LineEnd m_firstEnd = LineEnd::None;
     LineEnd m_mixedEnd = LineEnd::None;
     std::size_t m_mixedLine = 0;
@@ -320,8 +266,8 @@ public:
             const std::string& stat = table.strStat[k];
             const std::string& skills = table.strSkills[k];
             const Line line(number,
-                            commas >= FlagsCommas ? std::vector<std::string_view>{name, stat, skills}
-                                                  : std::vector<std::string_view>{name, {}});
+                            commas >= CommasBeforeSkills ? std::vector<std::string_view>{name, stat, skills}
+                                                         : std::vector<std::string_view>{name, {}});
 
             if (name.empty()) {
                 add(line, 0, Severity::Warning, "empty civilization name");
@@ -334,7 +280,7 @@ public:
             }
 
             const std::size_t flagsAt = name.size() + 1;
-            if (commas < FlagsCommas) {
+            if (commas < CommasBeforeSkills) {
                 add(line, flagsAt, Severity::Error,
                     counted(std::size_t(commas - 1), "comma")
                         + " after the name, 65 expected (one after each flag); flags and abilities are not read");
@@ -438,28 +384,51 @@ private:
     CheckResult m_result;
 };
 
-// Checks what load() gives; the survey takes the same pieces as it reads.
-template <typename Load>
-CheckResult checked(LineSurvey& survey, Load load)
-{
-    Checker checker;
-    try {
-        const CivTable table = load();
-        survey.finish();
-        checker.checkLines(survey, std::size_t(-1));
-        checker.checkHeader(table, survey.shape(HeaderLine));
-        checker.checkCivilizations(table, survey);
-    } catch (const LoadStop& stop) {
-        if (stop.line() == 0)
-            return checker.unreadable(stop.what());
-        // What the window read before it stopped; the table is gone, so only
-        // what the survey saw, which holds the usual causes of a stop.
-        survey.finish();
-        checker.checkLines(survey, stop.line());
-        checker.add(stop.line(), 1, Severity::Error, stop.cause());
+// The file's lines, cut once, for the table and the survey alike.
+class Reading final : public ByteSink {
+public:
+    void feed(std::string_view piece) override { m_lines.feed(piece, *this); }
+    std::size_t line() const noexcept override { return m_reader.line(); }
+
+    void text(const char* begin, const char* end, bool lineEnds)
+    {
+        m_survey.text(begin, end, lineEnds);
+        m_reader.text(begin, end, lineEnds);
     }
-    return checker.result();
-}
+    void endLine(LineEnd how)
+    {
+        m_survey.endLine(how);
+        m_reader.endLine(how);
+    }
+
+    // Checks what was fed, once read() has fed it all.
+    template <typename Read>
+    CheckResult check(Read read)
+    {
+        Checker checker;
+        try {
+            read();
+            m_lines.finish(*this);
+            const CivTable table = m_reader.takeTable();
+            checker.checkLines(m_survey, std::size_t(-1));
+            checker.checkHeader(table, m_survey.shape(HeaderLine));
+            checker.checkCivilizations(table, m_survey);
+        } catch (const LoadStop& stop) {
+            if (stop.line() == 0)
+                return checker.unreadable(stop.what());
+            // What the window read before it stopped; the table is gone, so only
+            // what the survey saw, which holds the usual causes of a stop.
+            checker.checkLines(m_survey, stop.line());
+            checker.add(stop.line(), 1, Severity::Error, stop.cause());
+        }
+        return checker.result();
+    }
+
+private:
+    LineSplitter m_lines;
+    LineSurvey m_survey;
+    detail::TableReader m_reader;
+};
 
 } // namespace
 
@@ -478,10 +447,8 @@ int CheckResult::exitStatus() const
 
 CheckResult CheckDataFile(const std::string& path)
 {
-    LineSurvey survey;
-    return checked(survey, [&] {
-        return detail::LoadCivTableAt(path, [&survey](std::string_view piece) { survey.feed(piece); });
-    });
+    Reading reading;
+    return reading.check([&] { ReadDataFile(path, reading); });
 }
 
 CheckResult CheckData(std::string_view bytes)
@@ -492,15 +459,10 @@ CheckResult CheckData(std::string_view bytes)
 CheckResult detail::CheckInPieces(std::string_view bytes, std::size_t pieceSize)
 {
     pieceSize = std::max<std::size_t>(pieceSize, 1);
-    LineSurvey survey;
-    return checked(survey, [&] {
-        TableReader reader;
-        for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
-            const std::string_view piece = bytes.substr(at, pieceSize);
-            survey.feed(piece);
-            reader.feed(piece);
-        }
-        return reader.finish();
+    Reading reading;
+    return reading.check([&] {
+        for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+            reading.feed(bytes.substr(at, pieceSize));
     });
 }
 

@@ -16,13 +16,7 @@ namespace civdata {
 
 namespace {
 
-constexpr int FlagsCommas = TechCount; // the comma that ends the flags is the 65th after the name's
-
-const char* find(const char* begin, const char* end, char c)
-{
-    const void* hit = std::memchr(begin, c, std::size_t(end - begin));
-    return hit ? static_cast<const char*>(hit) : end;
-}
+using detail::FlagCommas;
 
 void append(std::string& field, const char* begin, const char* end)
 {
@@ -77,54 +71,20 @@ std::string atLine(const ByteSink& sink, const std::string& cause)
 
 namespace detail {
 
-void TableReader::feed(std::string_view bytes)
-{
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    if (p == end)
-        return;
-    if (m_skipLF) {
-        m_skipLF = false;
-        if (*p == '\n')
-            ++p;
-    }
-    // The next CR and LF, each searched again only once it has been passed,
-    // so a file with only one kind of line end is still scanned once.
-    const char* cr = find(p, end, '\r');
-    const char* lf = find(p, end, '\n');
-    while (p != end) {
-        if (cr < p)
-            cr = find(p, end, '\r');
-        if (lf < p)
-            lf = find(p, end, '\n');
-        const char* eol = cr < lf ? cr : lf;
-        if (eol == end) {
-            takePiece(p, end, false);
-            m_lineOpen = true;
-            return;
-        }
-        takePiece(p, eol, true);
-        endLine();
-        p = eol + 1;
-        if (*eol == '\r') {
-            if (p == end)
-                m_skipLF = true;
-            else if (*p == '\n')
-                ++p;
-        }
-    }
-}
-
 CivTable TableReader::finish()
 {
-    if (m_lineOpen)
-        endLine();
+    m_lines.finish(*this);
+    return takeTable();
+}
+
+CivTable TableReader::takeTable()
+{
     if (m_line == 1)
         stop("the file is empty; its first line should hold the technology names.");
     return std::move(m_table);
 }
 
-void TableReader::takePiece(const char* begin, const char* end, bool lineEnds)
+void TableReader::text(const char* begin, const char* end, bool lineEnds)
 {
     if (m_line == 1)
         takeHeader(begin, end);
@@ -135,11 +95,11 @@ void TableReader::takePiece(const char* begin, const char* end, bool lineEnds)
 void TableReader::takeHeader(const char* begin, const char* end)
 {
     for (;;) {
-        const char* comma = find(begin, end, ',');
+        const char* comma = findByte(begin, end, ',');
         append(m_table.TechNames[m_tech], begin, comma);
         if (comma == end)
             return;
-        if (++m_tech == TechCount)
+        if (++m_tech > HeaderCommas)
             stop("more than 65 technology names (65 or more commas; 64 separate the 65 names).");
         begin = comma + 1;
     }
@@ -152,7 +112,7 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
 {
     const std::size_t k = m_line - 2;
     if (m_field == Field::Name) {
-        const char* comma = find(begin, end, ',');
+        const char* comma = findByte(begin, end, ',');
         if (comma == end) {
             if (!lineEnds && k < CivCount)
                 append(m_table.CivNames[k], begin, end);
@@ -167,14 +127,14 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
     if (m_field == Field::Flags) {
         const char* flags = begin;
         for (;;) {
-            const char* comma = find(begin, end, ',');
+            const char* comma = findByte(begin, end, ',');
             if (comma == end) {
                 if (!lineEnds)
                     append(m_table.strStat[k], flags, end);
                 return;
             }
             begin = comma + 1;
-            if (++m_commas == FlagsCommas) {
+            if (++m_commas == FlagCommas) {
                 append(m_table.strStat[k], flags, comma);
                 m_field = Field::Skills;
                 break;
@@ -184,7 +144,7 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
     append(m_table.strSkills[k], begin, end);
 }
 
-void TableReader::endLine()
+void TableReader::endLine(LineEnd /*how*/)
 {
     if (m_line >= 2 && m_line - 2 < std::size_t(CivCount)) {
         const std::size_t k = m_line - 2;
@@ -194,7 +154,6 @@ void TableReader::endLine()
             drop(m_table.strStat[k]);
     }
     ++m_line;
-    m_lineOpen = false;
     m_field = Field::Name;
     m_commas = 0;
 }
@@ -206,12 +165,11 @@ void TableReader::stop(const std::string& cause) const
 
 CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
 {
-    TableReader reader;
     // Each piece goes to also first, as it is read, then to the table.
     struct Reading final : ByteSink {
-        TableReader& reader;
+        TableReader reader;
         const PieceSink& also;
-        Reading(TableReader& r, const PieceSink& a) : reader(r), also(a) { }
+        explicit Reading(const PieceSink& a) : also(a) { }
         void feed(std::string_view piece) override
         {
             if (also)
@@ -219,9 +177,9 @@ CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const
             reader.feed(piece);
         }
         std::size_t line() const noexcept override { return reader.line(); }
-    } reading(reader, also);
+    } reading(also);
     ReadDataFile(path, reading, bufferSize);
-    return reader.finish();
+    return reading.reader.finish();
 }
 
 } // namespace detail
@@ -274,9 +232,9 @@ std::string DataFilePath(const std::filesystem::path& programDir)
     return programDir.string() + "/" + "data.txt";
 }
 
-CivTable detail::LoadCivTableAt(const std::string& path, const PieceSink& also)
+CivTable detail::LoadCivTableAt(const std::string& path)
 {
-    return LoadCivTableFile(path, ReadBufferSize, also);
+    return LoadCivTableFile(path, ReadBufferSize);
 }
 
 CivTable LoadCivTable(const std::filesystem::path& programDir)

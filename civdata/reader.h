@@ -1,8 +1,9 @@
 // Internal: the parser behind LoadCivTable and LoadCivTableFromBuffer,
-// open to the tests and the fuzzer so they can cut the input anywhere.
+// open to the check, the tests and the fuzzer so they can cut the input anywhere.
 #pragma once
 
 #include "civdata.h"
+#include "lines.h"
 
 #include <cstddef>
 #include <functional>
@@ -11,31 +12,42 @@
 
 namespace civdata::detail {
 
+// The commas of data.txt's lines. 64 separate the header's 65 item names.
+// A civilization line's first comma ends its name, and each of the 65 after
+// it ends a flag: the last of them ends the flags text, and the abilities
+// follow it.
+inline constexpr int HeaderCommas = TechCount - 1;
+inline constexpr int FlagCommas = TechCount;              // counted after the name's comma
+inline constexpr int CommasBeforeSkills = 1 + FlagCommas; // counted from the start of the line
+
 // A push parser for data.txt: feed it the bytes in pieces of any size, in
 // order, then call finish(). Every text is copied once, straight from the
 // piece into its field; a field cut by a piece boundary grows piece by piece.
 class TableReader {
 public:
-    void feed(std::string_view bytes); // throws LoadStop
-    CivTable finish();                 // throws LoadStop
+    void feed(std::string_view bytes) { m_lines.feed(bytes, *this); } // throws LoadStop
+    CivTable finish();                                                // throws LoadStop
 
     // The line of the file being read, counted from 1.
     std::size_t line() const noexcept { return m_line; }
 
+    // The reader as a LineSplitter's taker, for a reader of the same lines
+    // that splits them once for itself and the table; then takeTable().
+    void text(const char* begin, const char* end, bool lineEnds); // throws LoadStop
+    void endLine(LineEnd how);
+    CivTable takeTable(); // throws LoadStop
+
 private:
     enum class Field { Name, Flags, Skills };
 
-    void takePiece(const char* begin, const char* end, bool lineEnds);
     void takeHeader(const char* begin, const char* end);
     void takeCivilization(const char* begin, const char* end, bool lineEnds);
-    void endLine();
     [[noreturn]] void stop(const std::string& cause) const;
 
+    LineSplitter m_lines;
     CivTable m_table;
     std::size_t m_line = 1;
-    bool m_lineOpen = false; // bytes of the current line seen, its end not yet
-    bool m_skipLF = false;   // the last piece ended in CR; a leading LF belongs to it
-    int m_tech = 0;          // header: the name being filled
+    int m_tech = 0; // header: the name being filled
     Field m_field = Field::Name;
     int m_commas = 0; // civilization line: commas after the name's comma
 };
@@ -47,6 +59,6 @@ using PieceSink = std::function<void(std::string_view piece)>;
 CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also = {});
 
 // LoadCivTable for a file at any path: the same probe, reading and stops.
-CivTable LoadCivTableAt(const std::string& path, const PieceSink& also = {});
+CivTable LoadCivTableAt(const std::string& path);
 
 } // namespace civdata::detail

@@ -1,11 +1,11 @@
 // velmora-civs-check: reports what in a data.txt the window would stop on,
 // show wrong or leave out, one finding a line, as compilers do.
-#include "check.h"
-#include "civdata.h"
+#include "output.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <check.h>
+#include <civdata.h>
+#include <printable.h>
+
 #include <exception>
 #include <new>
 #include <string>
@@ -13,29 +13,44 @@
 
 namespace {
 
-constexpr const char* Usage = "Usage: velmora-civs-check [--quiet] [FILE]\n";
+constexpr std::string_view Program = "velmora-civs-check";
 
-constexpr const char* Help = "Checks a data.txt for Velmora Civs and reports each mistake as\n"
-                             "FILE:LINE:COLUMN: severity: message. FILE defaults to the data.txt\n"
-                             "beside the installed program.\n"
-                             "\n"
-                             "  -q, --quiet    print only the count line\n"
-                             "  -h, --help     show this help\n"
-                             "      --version  show the version\n"
-                             "\n"
-                             "Exit status: 0 nothing worse than a note, 1 warnings or errors,\n"
-                             "2 the file cannot be read or the command line is wrong.\n";
+constexpr std::string_view Usage = "Usage: velmora-civs-check [--quiet] [FILE]\n";
+
+constexpr std::string_view Help = "Checks a data.txt for Velmora Civs and reports each mistake as\n"
+                                  "FILE:LINE:COLUMN: severity: message. FILE defaults to the data.txt\n"
+                                  "beside the installed program.\n"
+                                  "\n"
+                                  "  -q, --quiet    print only the count line\n"
+                                  "  -h, --help     show this help\n"
+                                  "      --version  show the version\n"
+                                  "\n"
+                                  "Exit status: 0 nothing worse than a note, 1 warnings or errors,\n"
+                                  "2 the file cannot be read or the command line is wrong.\n";
 
 int usageError(const std::string& what)
 {
-    std::fprintf(stderr, "velmora-civs-check: %s\n%s", what.c_str(), Usage);
+    output::complain(Program, what + '\n' + std::string(Usage.substr(0, Usage.size() - 1)));
     return 2;
+}
+
+int check(const std::string& path, bool quiet)
+{
+    const civdata::CheckResult result = civdata::CheckDataFile(path, [&](const civdata::Finding& finding) {
+        if (!quiet)
+            output::out(civdata::FormatFinding(path, finding) + '\n');
+    });
+    output::out(civdata::CountLine(path, result) + '\n');
+    if (result.unreadable)
+        output::complain(Program, civdata::CauseLine(path, result));
+    const int written = output::finish(Program, "the report");
+    return written != 0 ? written : result.exitStatus();
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
-{
+try {
     bool quiet = false;
     bool options = true;
     const char* file = nullptr;
@@ -46,14 +61,14 @@ int main(int argc, char* argv[])
         } else if (options && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
         } else if (options && (arg == "-h" || arg == "--help")) {
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-            return 0;
+            output::out(Usage);
+            output::out(Help);
+            return output::finish(Program, "the help");
         } else if (options && arg == "--version") {
-            std::puts("velmora-civs-check " VELMORA_VERSION);
-            return 0;
+            output::out(std::string(Program) + " " VELMORA_VERSION "\n");
+            return output::finish(Program, "the version");
         } else if (options && arg.size() > 1 && arg.front() == '-') {
-            return usageError("unknown option " + std::string(arg));
+            return usageError("unknown option " + civdata::printable(arg, "\\"));
         } else if (file) {
             return usageError("one file at a time");
         } else {
@@ -61,23 +76,21 @@ int main(int argc, char* argv[])
         }
     }
 
+    std::string path;
     try {
-        const std::string path = file ? std::string(file) : civdata::DataFilePath(civdata::ProgramDir());
-        const civdata::CheckResult result = civdata::CheckDataFile(path);
-        if (!quiet) {
-            for (const civdata::Finding& finding : result.findings)
-                std::puts(civdata::FormatFinding(path, finding).c_str());
-        }
-        std::puts(civdata::CountLine(path, result).c_str());
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "velmora-civs-check: cannot write the report: %s\n", std::strerror(errno));
-            return 2;
-        }
-        return result.exitStatus();
-    } catch (const std::bad_alloc&) {
-        std::fputs("velmora-civs-check: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora-civs-check: %s\n", e.what());
+        path = file ? std::string(file) : civdata::DataFilePath(civdata::ProgramDir());
+    } catch (const civdata::LoadStop& stop) {
+        // No folder of the program, so no data.txt beside it.
+        output::complain(Program,
+                         "data.txt not found: the program's folder cannot be told (" + civdata::errorCause(stop.error())
+                             + ')');
+        return 2;
     }
+    return check(path, quiet);
+} catch (const std::bad_alloc&) {
+    output::complain(Program, "out of memory");
+    return 2;
+} catch (const std::exception& e) {
+    output::complain(Program, civdata::printable(e.what(), "\\"));
     return 2;
 }

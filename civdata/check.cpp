@@ -1,14 +1,17 @@
 #include "check.h"
 #include "civdata.h"
 #include "lines.h"
+#include "printable.h"
 #include "reader.h"
 #include "shown.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
+#include <cerrno>
+#include <new>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace civdata {
@@ -25,45 +28,17 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // -- Texts ----------------------------------------------------------------
 
-bool isAscii(char c)
-{
-    return static_cast<unsigned char>(c) < 0x80;
-}
-
 // One step through a text: a UTF-8 sequence, or else a single byte.
 std::size_t stepLength(std::string_view text)
 {
-    return isAscii(text.front()) ? 1 : std::max<std::size_t>(utf8SequenceLength(text), 1);
+    return std::max<std::size_t>(utf8SequenceLength(text), 1);
 }
 
-// A text of the file, safe to print: control characters and bytes that are
-// not UTF-8 as \xNN, quotes and backslashes escaped, long texts cut.
+// A text of the file, safe to print: quotes and backslashes escaped, long
+// texts cut.
 std::string escaped(std::string_view text)
 {
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string out;
-    std::size_t shown = 0;
-    for (std::size_t at = 0; at < text.size(); ++shown) {
-        if (shown == QuoteLength) {
-            out += "...";
-            break;
-        }
-        const std::size_t length = utf8SequenceLength(text.substr(at));
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const bool control = length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))
-            || (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
-        const std::string_view step = text.substr(at, std::max<std::size_t>(length, 1));
-        if (control) {
-            for (const unsigned char c : step)
-                out += {'\\', 'x', Hex[c >> 4], Hex[c & 15]};
-        } else {
-            if (lead == '\'' || lead == '\\')
-                out += '\\';
-            out += step;
-        }
-        at += step.size();
-    }
-    return out;
+    return printable(text, "'\\", QuoteLength);
 }
 
 std::string quote(std::string_view text)
@@ -100,56 +75,60 @@ std::string_view nameOf(LineEnd end)
     return "no line end";
 }
 
-// What the table does not keep of the lines: how each ends, and whether the
-// header and the civilization lines are empty and how many commas they hold.
-// It takes the same lines as the loader, from the same splitter.
-class LineSurvey {
+// What the table does not keep of a line: whether it is empty, how many
+// commas it holds (up to CommasBeforeSkills), and how many single-character
+// flags follow its first comma before the first longer or empty one.
+class LineShape {
 public:
-    struct Shape {
-        bool empty = true;
-        int commas = 0; // counted up to CommasBeforeSkills
-    };
-
-    // A LineSplitter's taker. Commas are counted a block at a time up to
-    // CommasBeforeSkills, so that long abilities are not scanned for them.
-    void text(const char* p, const char* end, bool /*lineEnds*/)
+    void take(const char* p, const char* const end)
     {
-        if (m_lines >= LastCivLine)
-            return;
-        Shape& shape = m_shapes[m_lines];
-        shape.empty = false;
-        while (shape.commas < CommasBeforeSkills && p != end) {
+        m_empty = false;
+        if (m_commas == 0) {
+            p = findByte(p, end, ',');
+            if (p == end)
+                return;
+            ++p;
+            m_commas = 1;
+            m_run = Run::Flag;
+        }
+        // The flags a byte at a time while each is one byte and a comma.
+        for (; m_run != Run::Done && p != end; ++p) {
+            const bool comma = *p == ',';
+            m_commas += comma;
+            if (m_run == Run::Flag)
+                m_run = comma ? Run::Done : Run::Comma;
+            else if (comma)
+                m_run = ++m_singleFlags == TechCount ? Run::Done : Run::Flag;
+            else
+                m_run = Run::Done;
+        }
+        // The rest a block at a time, so that long abilities are not scanned.
+        while (m_commas < CommasBeforeSkills && p != end) {
             const char* const block = p + std::min<std::ptrdiff_t>(end - p, 4096);
-            shape.commas = int(std::min<std::ptrdiff_t>(shape.commas + std::count(p, block, ','), CommasBeforeSkills));
+            m_commas = int(std::min<std::ptrdiff_t>(m_commas + std::count(p, block, ','), CommasBeforeSkills));
             p = block;
         }
     }
 
-    void endLine(LineEnd end)
+    // A last flag is ended by the line's end as well as by a comma.
+    void endLine()
     {
-        ++m_lines;
-        if (end == LineEnd::None)
-            return;
-        if (m_firstEnd == LineEnd::None)
-            m_firstEnd = end;
-        else if (end != m_firstEnd && m_mixedLine == 0)
-            m_mixedLine = m_lines, m_mixedEnd = end;
+        if (m_run == Run::Comma)
+            ++m_singleFlags;
+        m_run = Run::Done;
     }
 
-    std::size_t lines() const { return m_lines; }
-    // For lines 1 to LastCivLine.
-    const Shape& shape(std::size_t line) const { return m_shapes[line - 1]; }
-    // The first line that ends otherwise than the first line; 0 when none.
-    std::size_t mixedLine() const { return m_mixedLine; }
-    LineEnd firstEnd() const { return m_firstEnd; }
-    LineEnd mixedEnd() const { return m_mixedEnd; }
+    bool empty() const { return m_empty; }
+    int commas() const { return m_commas; }
+    int singleFlags() const { return m_singleFlags; }
 
 private:
-    std::array<Shape, LastCivLine> m_shapes{};
-    std::size_t m_lines = 0; // lines ended so far
-    LineEnd m_firstEnd = LineEnd::None;
-    LineEnd m_mixedEnd = LineEnd::None;
-    std::size_t m_mixedLine = 0;
+    enum class Run { Flag, Comma, Done }; // what the next byte of a single-character flag run is
+
+    bool m_empty = true;
+    int m_commas = 0;
+    int m_singleFlags = 0;
+    Run m_run = Run::Done;
 };
 
 // A line of the file as the table holds it, its texts joined by commas, to
@@ -199,33 +178,119 @@ private:
 
 // -- Checks ---------------------------------------------------------------
 
+// Checks each line once it has ended, from what the reader took of it and
+// its shape. A line's findings are handed on once the next line has ended
+// or the file is done, so that those about the file's end fall in order.
 class Checker {
 public:
-    // The line findings that need no table: empty lines and lines without a
-    // comma among the civilization lines, and mixed line ends, before line `before`.
-    void checkLines(const LineSurvey& survey, std::size_t before)
+    explicit Checker(const FindingSink& sink) : m_sink(sink) { }
+
+    void lineEnded(const detail::TableReader& reader, const LineShape& shape, LineEnd how)
     {
-        const std::size_t last = std::min({survey.lines(), LastCivLine, before - 1});
-        for (std::size_t number = HeaderLine + 1; number <= last; ++number) {
-            const LineSurvey::Shape& shape = survey.shape(number);
-            const std::string civ = oneBased(number - HeaderLine - 1);
-            if (shape.empty)
-                add(number, 1, Severity::Warning,
-                    "empty line, so civilization " + civ + " gets no name, flags or abilities");
-            else if (shape.commas == 0)
-                add(number, 1, Severity::Error,
-                    "no comma, so civilization " + civ + " gets no name, flags or abilities");
+        const std::size_t number = reader.line() - 1;
+        flush();
+        m_lines = number;
+        const std::optional<LoadStop>& stop = reader.stopped();
+        m_past = false;
+        if (stop && stop->line() == number)
+            add(number, 1, Severity::Error, stop->cause());
+        // What the window never stores: every line after the stop, and the
+        // whole of a civilization line that stops it.
+        m_past = stop && number != HeaderLine;
+        if (m_past)
+            m_pastNote = " (past the stop on line " + std::to_string(stop->line()) + ")";
+
+        if (how != LineEnd::None) {
+            if (m_firstEnd == LineEnd::None) {
+                m_firstEnd = how;
+            } else if (how != m_firstEnd && !m_mixed) {
+                m_mixed = true;
+                add(number, 1, Severity::Note,
+                    "line ends mixed: " + std::string(nameOf(how)) + " here, " + std::string(nameOf(m_firstEnd))
+                        + " before");
+            }
         }
-        if (survey.mixedLine() != 0 && survey.mixedLine() < before) {
-            add(survey.mixedLine(), 1, Severity::Note,
-                "line ends mixed: " + std::string(nameOf(survey.mixedEnd())) + " here, "
-                    + std::string(nameOf(survey.firstEnd())) + " before");
+
+        if (number == HeaderLine) {
+            checkHeader(reader.table(), shape);
+        } else if (const std::size_t k = number - HeaderLine - 1; k < std::size_t(CivCount)) {
+            const CivTable& table = reader.table();
+            checkCivilization(table, number, shape, table.CivNames[k], table.strStat[k], table.strSkills[k]);
+        } else if (shape.commas() != 0) {
+            // Past the 16th, only a line that holds a comma is a civilization line.
+            const detail::CivLine& spare = reader.spare();
+            checkCivilization(reader.table(), number, shape, spare.name, spare.stat, spare.skills);
         }
     }
 
-    void checkHeader(const CivTable& table, const LineSurvey::Shape& shape)
+    void finish(const detail::TableReader& reader)
     {
-        const int names = shape.empty ? 0 : std::min(shape.commas + 1, TechCount);
+        flush();
+        if (m_lines == 0) {
+            // The only line of an empty file is the one that is missing.
+            if (reader.stopped())
+                add(HeaderLine, 1, Severity::Error, reader.stopped()->cause());
+        } else if (m_lines < LastCivLine) {
+            add(m_lines, 1, Severity::Warning, counted(m_lines - HeaderLine, "civilization line") + ", 16 expected");
+        }
+        flush();
+    }
+
+    // Reading failed, at a line or at the open, or the file changed meanwhile.
+    void unreadable(const LoadStop& stop)
+    {
+        flush();
+        m_past = false;
+        m_result.unreadable = true;
+        m_result.cause = stop.error() ? errorCause(stop.error()) : stop.cause();
+        m_result.causeLine = stop.line();
+        if (stop.line() == 0)
+            emit({0, 0, Severity::Error, stop.what()});
+        else
+            emit({stop.line(), 1, Severity::Error, stop.cause()});
+    }
+
+    CheckResult result()
+    {
+        flush();
+        return std::move(m_result);
+    }
+
+private:
+    void add(std::size_t line, std::size_t column, Severity severity, std::string message)
+    {
+        if (m_past)
+            message += m_pastNote;
+        m_pending.push_back({line, column, severity, std::move(message)});
+    }
+
+    void add(const Line& line, std::size_t offset, Severity severity, std::string message)
+    {
+        add(line.number(), line.column(offset), severity, std::move(message));
+    }
+
+    void emit(const Finding& finding)
+    {
+        ++m_result.counts[std::size_t(finding.severity)];
+        if (m_sink)
+            m_sink(finding);
+        else
+            m_result.findings.push_back(finding);
+    }
+
+    void flush()
+    {
+        std::stable_sort(m_pending.begin(), m_pending.end(), [](const Finding& a, const Finding& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+        for (const Finding& finding : m_pending)
+            emit(finding);
+        m_pending.clear();
+    }
+
+    void checkHeader(const CivTable& table, const LineShape& shape)
+    {
+        const int names = shape.empty() ? 0 : std::min(shape.commas() + 1, TechCount);
         const Line line(HeaderLine, {table.TechNames.begin(), table.TechNames.begin() + names});
         std::array<std::size_t, TechCount + 1> starts{}; // and where the line ends
         for (int t = 0; t < names; ++t)
@@ -235,85 +300,92 @@ public:
                 counted(std::size_t(names), "item name") + ", 65 expected");
         }
 
-        std::unordered_map<std::string_view, int> seen;
+        // Names are told apart as their boxes show them.
+        std::unordered_map<std::string, int> seen;
         for (int t = 0; t < names; ++t) {
             const std::string& name = table.TechNames[std::size_t(t)];
             const std::size_t at = starts[std::size_t(t)];
-            if (name.empty()) {
-                add(line, at, Severity::Warning, "item " + oneBased(std::size_t(t)) + " has an empty name");
-                continue;
-            }
-            const auto [first, isNew] = seen.try_emplace(name, t);
-            if (!isNew) {
+            const std::string item = "item " + oneBased(std::size_t(t));
+            std::string shown = shownName(name);
+            if (shown.empty()) {
                 add(line, at, Severity::Warning,
-                    "item " + oneBased(std::size_t(t)) + ' ' + quote(name) + " has the same name as item "
-                        + oneBased(std::size_t(first->second)));
-            }
-            noteNonUtf8(line, at, name);
-        }
-    }
-
-    void checkCivilizations(const CivTable& table, const LineSurvey& survey)
-    {
-        std::unordered_map<std::string_view, std::size_t> seen; // name -> its first line
-        const std::size_t last = std::min(survey.lines(), LastCivLine);
-        for (std::size_t number = HeaderLine + 1; number <= last; ++number) {
-            const int commas = survey.shape(number).commas;
-            if (commas == 0)
-                continue; // the window takes nothing from it; checkLines says so
-            const std::size_t k = number - HeaderLine - 1;
-            const std::string& name = table.CivNames[k];
-            const std::string& stat = table.strStat[k];
-            const std::string& skills = table.strSkills[k];
-            const Line line(number,
-                            commas >= CommasBeforeSkills ? std::vector<std::string_view>{name, stat, skills}
-                                                         : std::vector<std::string_view>{name, {}});
-
-            if (name.empty()) {
-                add(line, 0, Severity::Warning, "empty civilization name");
-            } else {
-                const auto [first, isNew] = seen.try_emplace(name, number);
-                if (!isNew)
-                    add(line, 0, Severity::Warning,
-                        "civilization name " + quote(name) + " is also on line " + std::to_string(first->second));
-                noteNonUtf8(line, 0, name);
-            }
-
-            const std::size_t flagsAt = name.size() + 1;
-            if (commas < CommasBeforeSkills) {
-                add(line, flagsAt, Severity::Error,
-                    counted(std::size_t(commas - 1), "comma")
-                        + " after the name, 65 expected (one after each flag); flags and abilities are not read");
+                    item + (name.empty() ? " has an empty name" : ' ' + quote(name) + " shows as an empty name"));
                 continue;
             }
-            checkFlags(table, line, flagsAt, stat);
-            checkAbilities(line, flagsAt + stat.size() + 1, skills);
+            const auto [first, isNew] = seen.try_emplace(std::move(shown), t);
+            if (!isNew) {
+                const std::string& other = table.TechNames[std::size_t(first->second)];
+                const std::string firstItem = "item " + oneBased(std::size_t(first->second));
+                add(line, at, Severity::Warning,
+                    item + ' ' + quote(name)
+                        + (other == name ? " has the same name as " + firstItem
+                                         : " shows the same as " + firstItem + ' ' + quote(other)));
+            }
+            noteNonUtf8(line, at, name, firstNonUtf8(name, NameShownBytes));
         }
-        if (survey.lines() < LastCivLine) {
-            add(std::max<std::size_t>(survey.lines(), 1), 1, Severity::Warning,
-                counted(survey.lines() - HeaderLine, "civilization line") + ", 16 expected");
+    }
+
+    // A civilization line's texts, and the table for the item names.
+    void checkCivilization(const CivTable& table, std::size_t number, const LineShape& shape, std::string_view name,
+                           std::string_view stat, std::string_view skills)
+    {
+        if (shape.empty() || shape.commas() == 0) {
+            // The window takes nothing from the line; past the 16th that is as it should be.
+            if (number <= LastCivLine) {
+                const std::string civ = oneBased(number - HeaderLine - 1);
+                if (shape.empty())
+                    add(number, 1, Severity::Warning,
+                        "empty line, so civilization " + civ + " gets no name, flags or abilities");
+                else
+                    add(number, 1, Severity::Error,
+                        "no comma, so civilization " + civ + " gets no name, flags or abilities");
+            }
+            return;
         }
+        const bool complete = shape.commas() >= CommasBeforeSkills;
+        const Line line(number,
+                        complete ? std::vector<std::string_view>{name, stat, skills}
+                                 : std::vector<std::string_view>{name, {}});
+
+        std::string shown = shownName(name);
+        if (name.empty()) {
+            add(line, 0, Severity::Warning, "empty civilization name");
+        } else if (shown.empty()) {
+            add(line, 0, Severity::Warning, "civilization name " + quote(name) + " shows as an empty name");
+        } else {
+            const auto [first, isNew] = m_civNames.try_emplace(std::move(shown), number, std::string(name));
+            if (!isNew) {
+                const auto& [otherLine, other] = first->second;
+                add(line, 0, Severity::Warning,
+                    "civilization name " + quote(name)
+                        + (other == name ? " is also on line " : " shows the same as " + quote(other) + " on line ")
+                        + std::to_string(otherLine));
+            }
+            noteNonUtf8(line, 0, name, firstNonUtf8(name, NameShownBytes));
+        }
+
+        const std::size_t flagsAt = name.size() + 1;
+        if (!complete) {
+            add(line, flagsAt, Severity::Error,
+                counted(std::size_t(shape.commas() - 1), "comma")
+                    + " after the name, 65 expected (one after each flag); flags and abilities are not read; "
+                    + singleFlags(shape.singleFlags(), line.column(flagsAt)));
+            return;
+        }
+        checkFlags(table, line, flagsAt, stat);
+        checkAbilities(line, flagsAt + stat.size() + 1, skills);
     }
 
-    CheckResult unreadable(const std::string& message) { return {{Finding{0, 0, Severity::Error, message}}, true}; }
-
-    void add(std::size_t line, std::size_t column, Severity severity, std::string message)
+    // Where the flags of a line with too few commas stop being one character
+    // each: the gap is there, or after them.
+    static std::string singleFlags(int n, std::size_t firstColumn)
     {
-        m_result.findings.push_back({line, column, severity, std::move(message)});
-    }
-
-    CheckResult result()
-    {
-        std::stable_sort(m_result.findings.begin(), m_result.findings.end(), [](const Finding& a, const Finding& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
-        });
-        return std::move(m_result);
-    }
-
-private:
-    void add(const Line& line, std::size_t offset, Severity severity, std::string message)
-    {
-        add(line.number(), line.column(offset), severity, std::move(message));
+        if (n == 0)
+            return "the first flag is not a single character";
+        const std::string last = std::to_string(firstColumn + 2 * std::size_t(n - 1));
+        if (n == 1)
+            return "the first flag is a single character, at column " + last;
+        return "the first " + std::to_string(n) + " flags are single characters, up to column " + last;
     }
 
     // Flag t is the t-th text between commas; the window reads it at
@@ -371,72 +443,79 @@ private:
             add(line, moreAt, Severity::Warning,
                 std::to_string(more) + (more == 1 ? " more empty ability" : " more empty abilities") + " from here on");
         }
-        noteNonUtf8(line, at, skills);
+        noteNonUtf8(line, at, skills, firstShownNonUtf8Skills(skills));
     }
 
-    void noteNonUtf8(const Line& line, std::size_t at, std::string_view text)
+    // bad: the first byte that is not UTF-8 in what the window shows of text.
+    void noteNonUtf8(const Line& line, std::size_t at, std::string_view text, std::size_t bad)
     {
-        const std::size_t bad = firstNonUtf8(text);
         if (bad != std::string_view::npos)
             add(line, at + bad, Severity::Note, quote(text) + " is not UTF-8, so it shows as Windows-1252");
     }
 
+    const FindingSink& m_sink;
     CheckResult m_result;
+    std::vector<Finding> m_pending; // the last line's
+    std::size_t m_lines = 0;        // ended so far
+    bool m_past = false;            // the line being checked lies past a stop
+    std::string m_pastNote;
+    LineEnd m_firstEnd = LineEnd::None;
+    bool m_mixed = false;
+    // A civilization name as shown: its first line and its bytes there.
+    std::unordered_map<std::string, std::pair<std::size_t, std::string>> m_civNames;
 };
 
-// The file's lines, cut once, for the table and the survey alike.
+// The file's lines, cut once, for the reader and the check alike.
 class Reading final : public ByteSink {
 public:
+    explicit Reading(const FindingSink& sink) : m_checker(sink) { }
+
     void feed(std::string_view piece) override { m_lines.feed(piece, *this); }
     std::size_t line() const noexcept override { return m_reader.line(); }
 
     void text(const char* begin, const char* end, bool lineEnds)
     {
-        m_survey.text(begin, end, lineEnds);
+        m_shape.take(begin, end);
         m_reader.text(begin, end, lineEnds);
     }
+
     void endLine(LineEnd how)
     {
-        m_survey.endLine(how);
+        m_shape.endLine();
         m_reader.endLine(how);
+        m_checker.lineEnded(m_reader, m_shape, how);
+        m_reader.clearSpare();
+        m_shape = {};
     }
 
-    // Checks what was fed, once read() has fed it all.
+    // Checks what read() feeds.
     template <typename Read>
     CheckResult check(Read read)
     {
-        Checker checker;
         try {
-            read();
-            m_lines.finish(*this);
-            const CivTable table = m_reader.takeTable();
-            checker.checkLines(m_survey, std::size_t(-1));
-            checker.checkHeader(table, m_survey.shape(HeaderLine));
-            checker.checkCivilizations(table, m_survey);
+            try {
+                read();
+                m_lines.finish(*this);
+                m_reader.endOfFile();
+                m_checker.finish(m_reader);
+            } catch (const std::bad_alloc&) {
+                throw LoadStop(line(), "too large to check; the memory ran out.", ENOMEM);
+            }
         } catch (const LoadStop& stop) {
-            if (stop.line() == 0)
-                return checker.unreadable(stop.what());
-            // What the window read before it stopped; the table is gone, so only
-            // what the survey saw, which holds the usual causes of a stop.
-            checker.checkLines(m_survey, stop.line());
-            checker.add(stop.line(), 1, Severity::Error, stop.cause());
+            // Reading on, the reader keeps its stops: this one is the file's.
+            m_checker.unreadable(stop);
         }
-        return checker.result();
+        return m_checker.result();
     }
 
 private:
     LineSplitter m_lines;
-    LineSurvey m_survey;
-    detail::TableReader m_reader;
+    LineShape m_shape;
+    detail::TableReader m_reader{detail::TableReader::ReadOn{}};
+    Checker m_checker;
 };
 
 } // namespace
-
-int CheckResult::count(Severity severity) const
-{
-    return int(std::count_if(findings.begin(), findings.end(),
-                             [severity](const Finding& f) { return f.severity == severity; }));
-}
 
 int CheckResult::exitStatus() const
 {
@@ -447,7 +526,12 @@ int CheckResult::exitStatus() const
 
 CheckResult CheckDataFile(const std::string& path)
 {
-    Reading reading;
+    return CheckDataFile(path, {});
+}
+
+CheckResult CheckDataFile(const std::string& path, const FindingSink& sink)
+{
+    Reading reading(sink);
     return reading.check([&] { ReadDataFile(path, reading); });
 }
 
@@ -459,17 +543,23 @@ CheckResult CheckData(std::string_view bytes)
 CheckResult detail::CheckInPieces(std::string_view bytes, std::size_t pieceSize)
 {
     pieceSize = std::max<std::size_t>(pieceSize, 1);
-    Reading reading;
+    const FindingSink keep;
+    Reading reading(keep);
     return reading.check([&] {
         for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
             reading.feed(bytes.substr(at, pieceSize));
     });
 }
 
+std::string printableFileName(std::string_view file)
+{
+    return printable(file, "\\");
+}
+
 std::string FormatFinding(std::string_view file, const Finding& finding)
 {
     static constexpr std::string_view Names[] = {"note", "warning", "error"};
-    std::string out(file);
+    std::string out = printableFileName(file);
     if (finding.line != 0)
         out += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column);
     out += ": ";
@@ -485,8 +575,16 @@ std::string CountLine(std::string_view file, const CheckResult& result)
         const int n = result.count(severity);
         return std::to_string(n) + ' ' + std::string(what) + (n == 1 ? "" : "s");
     };
-    return std::string(file) + ": " + count(Severity::Error, "error") + ", " + count(Severity::Warning, "warning")
+    return printableFileName(file) + ": " + count(Severity::Error, "error") + ", " + count(Severity::Warning, "warning")
         + ", " + count(Severity::Note, "note");
+}
+
+std::string CauseLine(std::string_view file, const CheckResult& result)
+{
+    std::string out = printableFileName(file);
+    if (result.causeLine != 0)
+        out += ':' + std::to_string(result.causeLine) + ":1";
+    return out + ": " + result.cause;
 }
 
 } // namespace civdata

@@ -2,7 +2,9 @@
 // wrong or leave out, each at its place in the file.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +25,19 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
-struct CheckResult {
-    std::vector<Finding> findings; // in the order of the file
-    bool unreadable = false;       // the file itself could not be read
+// Takes each finding as soon as it is made, in the order of the file.
+using FindingSink = std::function<void(const Finding&)>;
 
-    int count(Severity severity) const;
+struct CheckResult {
+    std::vector<Finding> findings; // in the order of the file, unless they went to a sink
+    std::array<int, 3> counts{};   // the findings of each severity
+    bool unreadable = false;       // the file could not be opened, or not read to its end
+    // When unreadable: why, in words ("permission denied"), and the line
+    // being read then; 0 when the file could not be opened.
+    std::string cause;
+    std::size_t causeLine = 0;
+
+    int count(Severity severity) const { return counts[std::size_t(severity)]; }
     // 0 when nothing worse than a note was found, 1 for warnings or errors,
     // 2 when the file could not be read.
     int exitStatus() const;
@@ -35,15 +45,24 @@ struct CheckResult {
 
 // Reads the file at path as the window reads its data.txt, and checks it.
 CheckResult CheckDataFile(const std::string& path);
+// The same, handing each finding to sink instead of keeping it.
+CheckResult CheckDataFile(const std::string& path, const FindingSink& sink);
 
 // The same checks over bytes in memory.
 CheckResult CheckData(std::string_view bytes);
+
+// A file's name as the check prints it: escaped as texts from the file are.
+std::string printableFileName(std::string_view file);
 
 // "FILE:LINE:COLUMN: severity: message"; "FILE: severity: message" for line 0.
 std::string FormatFinding(std::string_view file, const Finding& finding);
 
 // "FILE: 1 error, 2 warnings, 0 notes".
 std::string CountLine(std::string_view file, const CheckResult& result);
+
+// Why an unreadable file could not be read: "FILE: permission denied", or
+// "FILE:LINE:1: out of memory" when it failed at a line.
+std::string CauseLine(std::string_view file, const CheckResult& result);
 
 namespace detail {
 // CheckData with the bytes handed over in pieces of pieceSize, as a file is read.

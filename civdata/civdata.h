@@ -30,24 +30,35 @@ public:
         Error,    // the file opened, but could not be loaded
     };
 
-    LoadStop(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) { }
-    // What the file holds at `line` stops loading.
-    LoadStop(std::size_t line, const std::string& cause)
+    LoadStop(const std::string& message, Kind kind, int error = 0)
+        : std::runtime_error(message), m_kind(kind), m_error(error)
+    { }
+    // Loading stops at `line`: on what the file holds there, or, with an
+    // error, on a failure while reading it.
+    LoadStop(std::size_t line, const std::string& cause, int error = 0)
         : std::runtime_error("data.txt, line " + std::to_string(line) + ": " + cause), m_kind(Kind::Error),
-          m_line(line), m_cause(cause)
+          m_error(error), m_line(line), m_cause(cause)
     { }
 
     Kind kind() const noexcept { return m_kind; }
-    // The line whose content stops loading; 0 when the file itself fails.
+    // The system's error number (errno) when the file could not be opened
+    // or read, or memory ran out; 0 when what the file holds stops loading.
+    int error() const noexcept { return m_error; }
+    // The line being read when loading stopped; 0 when the file could not be opened.
     std::size_t line() const noexcept { return m_line; }
     // what() without its "data.txt, line N: ".
     const std::string& cause() const noexcept { return m_cause; }
 
 private:
     Kind m_kind;
+    int m_error;
     std::size_t m_line = 0;
     std::string m_cause;
 };
+
+// Why a file cannot be opened or read, for an error number of LoadStop:
+// "permission denied", "a loop of symbolic links", ...
+std::string errorCause(int error);
 
 namespace Module1 {
 // True when path names a file that can be opened for reading; a folder
@@ -74,7 +85,8 @@ constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
 // LoadStop: "data.txt not found." where FileExists says false; a failed
 // read, memory running out in sink, or a regular file whose size or
 // modification time at the end differs from the open, as a stop at sink's
-// line. Stops that sink throws pass through.
+// line; the first two with their error number. Stops that sink throws pass
+// through.
 void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.
@@ -92,6 +104,10 @@ CivTable LoadCivTableFromBuffer(std::string_view bytes);
 // program can be found either.
 std::filesystem::path ProgramDir();
 
+// What SkillsText puts before the first ability, and in place of each ";".
+inline constexpr std::string_view SkillsLead = "= ";
+inline constexpr std::string_view SkillsBreak = "\r\n= ";
+
 std::string TechFlag(const CivTable& table, int i, int t);
 bool TechShown(const CivTable& table, int i, int t);
 bool CivMatches(const CivTable& table, int i, const std::array<bool, TechCount>& checked);
@@ -99,5 +115,7 @@ std::string SkillsText(const CivTable& table, int i);
 // The first maxBytes bytes of SkillsText(table, i), without building the
 // rest: for a screen that can show only the start of a long text.
 std::string SkillsText(const CivTable& table, int i, std::size_t maxBytes);
+// The same for abilities that are no table's: the check's lines past a stop.
+std::string SkillsText(std::string_view strSkills, std::size_t maxBytes);
 
 } // namespace civdata

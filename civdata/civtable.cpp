@@ -49,22 +49,26 @@ private:
 // The one open of a file to read. Without O_NONBLOCK, opening a named pipe
 // waits until some writer comes; with it the open returns at once, and
 // reads are made to wait again afterwards, so a stream is read to its end.
-// Closed, and so false, for what cannot be read as a file: a folder.
-Descriptor openForReading(const std::string& path) noexcept
+// Closed, and so false, for what cannot be read as a file: a folder. error
+// tells why it is closed.
+Descriptor openForReading(const std::string& path, int& error) noexcept
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info { };
-    if (!file || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        error = errno;
         return Descriptor(-1);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+        return Descriptor(-1);
+    }
     const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
         return Descriptor(-1);
+    }
     return file;
-}
-
-std::string atLine(const ByteSink& sink, const std::string& cause)
-{
-    return "data.txt, line " + std::to_string(sink.line()) + ": " + cause;
 }
 
 } // namespace
@@ -77,10 +81,15 @@ CivTable TableReader::finish()
     return takeTable();
 }
 
-CivTable TableReader::takeTable()
+void TableReader::endOfFile()
 {
     if (m_line == 1)
         stop("the file is empty; its first line should hold the technology names.");
+}
+
+CivTable TableReader::takeTable()
+{
+    endOfFile();
     return std::move(m_table);
 }
 
@@ -94,13 +103,17 @@ void TableReader::text(const char* begin, const char* end, bool lineEnds)
 
 void TableReader::takeHeader(const char* begin, const char* end)
 {
+    if (m_tech > HeaderCommas)
+        return; // read on past the stop: the names after the 65th are not taken
     for (;;) {
         const char* comma = findByte(begin, end, ',');
         append(m_table.TechNames[m_tech], begin, comma);
         if (comma == end)
             return;
-        if (++m_tech > HeaderCommas)
+        if (++m_tech > HeaderCommas) {
             stop("more than 65 technology names (65 or more commas; 64 separate the 65 names).");
+            return;
+        }
         begin = comma + 1;
     }
 }
@@ -114,13 +127,13 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
     if (m_field == Field::Name) {
         const char* comma = findByte(begin, end, ',');
         if (comma == end) {
-            if (!lineEnds && k < CivCount)
-                append(m_table.CivNames[k], begin, end);
+            if (!lineEnds && (k < CivCount || m_readOn))
+                append(name(k), begin, end);
             return;
         }
         if (k >= CivCount)
             stop("more than 16 civilization lines (only 16 fit).");
-        append(m_table.CivNames[k], begin, comma);
+        append(name(k), begin, comma);
         m_field = Field::Flags;
         begin = comma + 1;
     }
@@ -130,37 +143,47 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
             const char* comma = findByte(begin, end, ',');
             if (comma == end) {
                 if (!lineEnds)
-                    append(m_table.strStat[k], flags, end);
+                    append(stat(k), flags, end);
                 return;
             }
             begin = comma + 1;
             if (++m_commas == FlagCommas) {
-                append(m_table.strStat[k], flags, comma);
+                append(stat(k), flags, comma);
                 m_field = Field::Skills;
                 break;
             }
         }
     }
-    append(m_table.strSkills[k], begin, end);
+    append(skills(k), begin, end);
 }
 
 void TableReader::endLine(LineEnd /*how*/)
 {
-    if (m_line >= 2 && m_line - 2 < std::size_t(CivCount)) {
+    if (m_line >= 2) {
         const std::size_t k = m_line - 2;
-        if (m_field == Field::Name)
-            drop(m_table.CivNames[k]);
+        if (m_field == Field::Name && (k < CivCount || m_readOn))
+            drop(name(k));
         else if (m_field == Field::Flags)
-            drop(m_table.strStat[k]);
+            drop(stat(k));
     }
     ++m_line;
     m_field = Field::Name;
     m_commas = 0;
 }
 
-void TableReader::stop(const std::string& cause) const
+void TableReader::clearSpare()
 {
-    throw LoadStop(m_line, cause);
+    m_spare.name.clear();
+    m_spare.stat.clear();
+    m_spare.skills.clear();
+}
+
+void TableReader::stop(const std::string& cause)
+{
+    if (!m_readOn)
+        throw LoadStop(m_line, cause);
+    if (!m_stopped)
+        m_stopped.emplace(m_line, cause);
 }
 
 CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
@@ -188,16 +211,18 @@ namespace Module1 {
 
 bool FileExists(const std::string& path) noexcept
 {
-    return bool(openForReading(path));
+    int error = 0;
+    return bool(openForReading(path, error));
 }
 
 } // namespace Module1
 
 void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize)
 {
-    const Descriptor file = openForReading(path);
+    int error = 0;
+    const Descriptor file = openForReading(path, error);
     if (!file)
-        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound);
+        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound, error);
     // A file cut short or written to while it is read would load as part
     // old, part new: its size and time at the end must be those at the open.
     struct stat opened { };
@@ -217,13 +242,13 @@ void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSiz
                 if (regular && !unchanged())
                     throw LoadStop(sink.line(), "the file changed while it was read.");
                 return;
-            } else if (const int error = errno; error != EINTR) {
-                throw LoadStop(atLine(sink, std::string("the file could not be read: ") + std::strerror(error) + "."),
-                               LoadStop::Kind::Error);
+            } else if (error = errno; error != EINTR) {
+                throw LoadStop(sink.line(), std::string("the file could not be read: ") + std::strerror(error) + ".",
+                               error);
             }
         }
     } catch (const std::bad_alloc&) {
-        throw LoadStop(atLine(sink, "too large to load; the memory ran out."), LoadStop::Kind::Error);
+        throw LoadStop(sink.line(), "too large to load; the memory ran out.", ENOMEM);
     }
 }
 
@@ -254,8 +279,42 @@ std::filesystem::path ProgramDir()
     std::error_code error;
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
     if (error)
-        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound);
+        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound, error.value() ? error.value() : ENOENT);
     return program.parent_path();
+}
+
+std::string errorCause(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ELOOP:
+        return "a loop of symbolic links";
+    case ENOTDIR:
+        return "a part of the path is not a folder";
+    case EISDIR:
+        return "a folder, not a file";
+    case ENXIO:
+    case ENODEV:
+    case EOPNOTSUPP:
+        return "not a regular file or stream";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case EMFILE:
+    case ENFILE:
+        return "too many open files";
+    case ENOMEM:
+        return "out of memory";
+    default: {
+        std::string cause = std::strerror(error);
+        if (!cause.empty() && cause.front() >= 'A' && cause.front() <= 'Z')
+            cause.front() = char(cause.front() - 'A' + 'a');
+        return cause;
+    }
+    }
 }
 
 } // namespace civdata

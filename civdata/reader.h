@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,24 @@ inline constexpr int HeaderCommas = TechCount - 1;
 inline constexpr int FlagCommas = TechCount;              // counted after the name's comma
 inline constexpr int CommasBeforeSkills = 1 + FlagCommas; // counted from the start of the line
 
+// A civilization line's three texts.
+struct CivLine {
+    std::string name, stat, skills;
+};
+
 // A push parser for data.txt: feed it the bytes in pieces of any size, in
 // order, then call finish(). Every text is copied once, straight from the
 // piece into its field; a field cut by a piece boundary grows piece by piece.
 class TableReader {
 public:
+    TableReader() = default;
+    // For the check: a stop on what the file holds does not end the reading.
+    // The first is kept as stopped(), and every line after it is read as a
+    // civilization line; one past the 16th into spare(), which holds it
+    // until clearSpare().
+    struct ReadOn { };
+    explicit TableReader(ReadOn) : m_readOn(true) { }
+
     void feed(std::string_view bytes) { m_lines.feed(bytes, *this); } // throws LoadStop
     CivTable finish();                                                // throws LoadStop
 
@@ -35,14 +49,26 @@ public:
     // that splits them once for itself and the table; then takeTable().
     void text(const char* begin, const char* end, bool lineEnds); // throws LoadStop
     void endLine(LineEnd how);
-    CivTable takeTable(); // throws LoadStop
+    void endOfFile();     // throws LoadStop
+    CivTable takeTable(); // endOfFile(), then the table
+
+    // Reading on: the table so far, and the line past the 16th civilization.
+    const CivTable& table() const noexcept { return m_table; }
+    const CivLine& spare() const noexcept { return m_spare; }
+    void clearSpare();
+    // Reading on: the first stop, if any.
+    const std::optional<LoadStop>& stopped() const noexcept { return m_stopped; }
 
 private:
     enum class Field { Name, Flags, Skills };
 
     void takeHeader(const char* begin, const char* end);
     void takeCivilization(const char* begin, const char* end, bool lineEnds);
-    [[noreturn]] void stop(const std::string& cause) const;
+    // Throws, or when reading on keeps the first.
+    void stop(const std::string& cause);
+    std::string& name(std::size_t k) { return k < CivCount ? m_table.CivNames[k] : m_spare.name; }
+    std::string& stat(std::size_t k) { return k < CivCount ? m_table.strStat[k] : m_spare.stat; }
+    std::string& skills(std::size_t k) { return k < CivCount ? m_table.strSkills[k] : m_spare.skills; }
 
     LineSplitter m_lines;
     CivTable m_table;
@@ -50,6 +76,9 @@ private:
     int m_tech = 0; // header: the name being filled
     Field m_field = Field::Name;
     int m_commas = 0; // civilization line: commas after the name's comma
+    bool m_readOn = false;
+    CivLine m_spare;
+    std::optional<LoadStop> m_stopped;
 };
 
 // Takes each piece of the file as it is read, before the loader parses it.

@@ -16,17 +16,14 @@ std::string_view flagAt(const CivTable& table, int i, int t)
 
 std::string skillsText(std::string_view skills)
 {
-    static constexpr std::string_view Lead = "= ";
-    static constexpr std::string_view Break = "\r\n= ";
-
     std::string text;
-    text.reserve(Lead.size() + skills.size()
-                 + std::size_t(std::count(skills.begin(), skills.end(), ';')) * (Break.size() - 1));
-    text += Lead;
+    text.reserve(SkillsLead.size() + skills.size()
+                 + std::size_t(std::count(skills.begin(), skills.end(), ';')) * (SkillsBreak.size() - 1));
+    text += SkillsLead;
     std::size_t from = 0;
     for (std::size_t semicolon; (semicolon = skills.find(';', from)) != std::string_view::npos; from = semicolon + 1) {
         text += skills.substr(from, semicolon - from);
-        text += Break;
+        text += SkillsBreak;
     }
     text += skills.substr(from);
     return text;
@@ -60,9 +57,14 @@ std::string SkillsText(const CivTable& table, int i)
 
 std::string SkillsText(const CivTable& table, int i, std::size_t maxBytes)
 {
+    return SkillsText(table.strSkills[i], maxBytes);
+}
+
+std::string SkillsText(std::string_view strSkills, std::size_t maxBytes)
+{
     // Every byte of the abilities gives at least one byte of the text, so
     // their first maxBytes give the whole of the text's first maxBytes.
-    std::string text = skillsText(std::string_view(table.strSkills[i]).substr(0, maxBytes));
+    std::string text = skillsText(strSkills.substr(0, maxBytes));
     if (text.size() > maxBytes)
         text.resize(maxBytes);
     return text;

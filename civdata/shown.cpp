@@ -16,6 +16,13 @@ constexpr char16_t Cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The bytes of SkillsText that the abilities box decodes: as many as it
+// shows, and one more, which tells a text that goes on from one that ends there.
+std::string boxBytes(std::string_view strSkills)
+{
+    return SkillsText(strSkills, SkillsShownBytes + 1);
+}
+
 unsigned byteAt(std::string_view text, std::size_t at)
 {
     return static_cast<unsigned char>(text[at]);
@@ -164,8 +171,21 @@ std::string shownName(std::string_view name)
 
 std::string shownSkills(const CivTable& table, int c)
 {
-    // One byte more than is shown tells a text that goes on from one that ends there.
-    return shownUtf8(SkillsText(table, c, SkillsShownBytes + 1), SkillsShownBytes);
+    return shownUtf8(boxBytes(table.strSkills[c]), SkillsShownBytes);
+}
+
+std::size_t firstShownNonUtf8Skills(std::string_view strSkills)
+{
+    const std::size_t bad = firstNonUtf8(boxBytes(strSkills), SkillsShownBytes);
+    if (bad == std::string_view::npos)
+        return bad;
+    // Back from the box's text to the abilities: "= " leads it, and each ";"
+    // became "\r\n= ", all ASCII, so the byte is one of the abilities'.
+    std::size_t at = SkillsLead.size();
+    std::size_t from = 0;
+    for (; at < bad; ++from)
+        at += strSkills[from] == ';' ? SkillsBreak.size() : 1;
+    return from;
 }
 
 } // namespace civdata

@@ -40,4 +40,9 @@ std::string shownName(std::string_view name);
 // SkillsText(table, c) as the abilities box shows it.
 std::string shownSkills(const CivTable& table, int c);
 
+// Where the abilities box stops showing abilities as UTF-8: the offset in
+// strSkills of the first byte that is not, within the part the box shows;
+// npos when it shows them as UTF-8.
+std::size_t firstShownNonUtf8Skills(std::string_view strSkills);
+
 } // namespace civdata

@@ -5,7 +5,9 @@
 
 #include <check.h>
 #include <civdata.h>
+#include <printable.h>
 #include <reader.h>
+#include <shown.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -123,6 +125,13 @@ void checkTheCheck(std::string_view bytes, const Outcome& loaded)
         check(std::none_of(f.message.begin(), f.message.end(),
                            [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; }),
               "a control character in a message");
+        for (std::size_t at = 0; at < f.message.size();) {
+            const std::size_t length = utf8SequenceLength(std::string_view(f.message).substr(at));
+            check(length != 0, "a message that is not UTF-8");
+            check(!isFormatControl(utf8CodePoint(std::string_view(f.message).substr(at), length)),
+                  "a format control in a message");
+            at += length;
+        }
     }
     check(report(detail::CheckInPieces(bytes, 1)) == report(result), "pieces change the check");
 }

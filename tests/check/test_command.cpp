@@ -1,88 +1,41 @@
 // velmora-civs-check as a user runs it: its output, its exit status, and
 // the data.txt it finds beside itself.
-#include "scratchdir.h"
+#include "command.h"
+#include "sanitizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-extern char** environ;
-
+using command::Outcome;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+constexpr rlim_t MiB = rlim_t(1) << 20;
 
-std::string readWhole(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class Command : public ::testing::Test {
+class Command : public command::Runner {
 protected:
-    // Runs program with args from the root folder; stdout goes to `out`
-    // unless it names another file.
-    Outcome run(const std::string& program, const std::vector<std::string>& args, const char* out = nullptr) const
-    {
-        const std::string outFile = out ? out : (m_dir / "stdout").string();
-        const std::string errFile = (m_dir / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, "/");
-
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-
-        Outcome result;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << program;
-        int status = 0;
-        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.out = out ? "" : readWhole(outFile);
-        result.err = readWhole(errFile);
-        return result;
-    }
-
     Outcome check(const std::vector<std::string>& args) const { return run(VELMORA_CHECK, args); }
-
-    std::string write(const std::string& name, std::string_view bytes) const
-    {
-        return m_scratch.write(name, bytes).string();
-    }
 
     // The sample with its second line's first flag made an "l".
     std::string faultySample() const
     {
-        std::string bytes = readWhole(VELMORA_SAMPLE);
+        std::string bytes = command::readWhole(VELMORA_SAMPLE);
         const std::size_t flag = bytes.find(',', bytes.find('\n')) + 1;
         bytes[flag] = 'l';
         return bytes;
     }
-
-    const common::ScratchDir m_scratch{"check-command"};
-    const fs::path& m_dir = m_scratch.path();
 };
 
 } // namespace
@@ -109,7 +62,7 @@ TEST_F(Command, ReportsEachFindingThenTheCount)
 
 TEST_F(Command, NotesAloneExitZero)
 {
-    std::string bytes = readWhole(VELMORA_SAMPLE);
+    std::string bytes = command::readWhole(VELMORA_SAMPLE);
     bytes.replace(0, 4, "L\xe9vy"); // "Levy" in Windows-1252
     const std::string file = write("data.txt", bytes);
     const Outcome r = check({file});
@@ -119,15 +72,104 @@ TEST_F(Command, NotesAloneExitZero)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(Command, AFileThatCannotBeReadExitsTwo)
+// The report keeps the window's own words; standard error says why, also
+// under --quiet.
+TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
 {
-    const std::string missing = (m_dir / "none.txt").string();
-    for (const std::vector<std::string>& args : {std::vector<std::string>{missing}, {"-q", missing}}) {
-        const Outcome r = check(args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_TRUE(r.out.ends_with(missing + ": 1 error, 0 warnings, 0 notes\n")) << r.out;
-        EXPECT_EQ(r.out.starts_with(missing + ": error: data.txt not found.\n"), args.size() == 1) << r.out;
+    struct Unreadable {
+        const char* what;
+        std::function<std::string()> make; // the path to check
+        std::string cause;
+        bool needsUser = false; // root opens a file whatever its mode
+    };
+    const std::vector<Unreadable> cases{
+        {"a missing file", [&] { return (m_dir / "none.txt").string(); }, "no such file"},
+        {"a folder",
+         [&] {
+             fs::create_directory(m_dir / "folder");
+             return (m_dir / "folder").string();
+         },
+         "a folder, not a file"},
+        {"a loop of links",
+         [&] {
+             fs::create_symlink("b", m_dir / "a");
+             fs::create_symlink("a", m_dir / "b");
+             return (m_dir / "a").string();
+         },
+         "a loop of symbolic links"},
+        {"a socket",
+         [&] {
+             const std::string path = (m_dir / "socket").string();
+             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+             EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             close(fd); // the socket file stays
+             return path;
+         },
+         "not a regular file or stream"},
+        {"a path through a file", [&] { return write("plain", "x") + "/data.txt"; },
+         "a part of the path is not a folder"},
+        {"a file without read permission",
+         [&] {
+             const std::string path = write("locked", faultySample());
+             fs::permissions(path, fs::perms::none);
+             return path;
+         },
+         "permission denied", true},
+    };
+    for (const Unreadable& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsUser && geteuid() == 0)
+            continue;
+        const std::string file = c.make();
+        for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
+            const Outcome r = check(args);
+            EXPECT_EQ(r.status, 2);
+            const std::string count = file + ": 1 error, 0 warnings, 0 notes\n";
+            EXPECT_EQ(r.out, args.size() == 1 ? file + ": error: data.txt not found.\n" + count : count);
+            EXPECT_EQ(r.err, "velmora-civs-check: " + file + ": " + c.cause + "\n");
+        }
     }
+}
+
+TEST_F(Command, MemoryRunningOutIsNamedAtItsLine)
+{
+    if (common::AddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
+    // A first line of 4 GiB, all holes: a name that cannot fit in 128 MiB.
+    const std::string file = (m_dir / "huge.txt").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.seekp(std::streamoff(4) << 30);
+        out << "\r\n";
+    }
+    command::Options limited;
+    limited.addressSpace = 128 * MiB;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
+        const Outcome r = run(VELMORA_CHECK, args, limited);
+        EXPECT_EQ(r.status, 2);
+        const std::string count = file + ": 1 error, 0 warnings, 0 notes\n";
+        EXPECT_EQ(r.out,
+                  args.size() == 1 ? file + ":1:1: error: too large to load; the memory ran out.\n" + count : count);
+        EXPECT_EQ(r.err, "velmora-civs-check: " + file + ":1:1: out of memory\n");
+    }
+}
+
+// Control characters, bidi controls and bytes that are not UTF-8 in a
+// file's name would reach the terminal, or split a finding over two lines.
+TEST_F(Command, AFileNameIsPrintedEscaped)
+{
+    const std::string name = "evil\x1b]0;PWNED\a\x1b[31mred\r\n\xe2\x80\xae\xff\\.txt";
+    const std::string file = write(name, faultySample());
+    const std::string shown = m_dir.string() + "/evil\\x1b]0;PWNED\\x07\\x1b[31mred\\x0d\\x0a\\u202e\\xff\\\\.txt";
+    const Outcome r = check({file});
+    EXPECT_EQ(r.out, shown + ":2:9: error: flag 1 (Levy Spear) is 'l'\n" + shown + ": 1 error, 0 warnings, 0 notes\n");
+    EXPECT_EQ(r.status, 1);
+
+    const Outcome missing = check({file + "\x1b[2J"});
+    EXPECT_EQ(missing.err, "velmora-civs-check: " + shown + "\\x1b[2J: no such file\n");
 }
 
 // Installed, the command is a link in bin/ to the program beside data.txt.
@@ -152,14 +194,18 @@ TEST_F(Command, WithoutAFileItChecksTheDataTxtBesideTheProgram)
 
 TEST_F(Command, AWrongCommandLineExitsTwoWithTheUsage)
 {
-    const std::vector<std::vector<std::string>> wrong{{"-x"}, {"--quite"}, {"a", "b"}};
-    for (const auto& args : wrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong{
+        {{"-x"}, "unknown option -x"},
+        {{"--quite"}, "unknown option --quite"},
+        {{"a", "b"}, "one file at a time"},
+        {{"-\x1b[31m"}, "unknown option -\\x1b[31m"},
+    };
+    for (const auto& [args, what] : wrong) {
         SCOPED_TRACE(args.front());
         const Outcome r = check(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(r.err.starts_with("velmora-civs-check: ")) << r.err;
-        EXPECT_NE(r.err.find("Usage: velmora-civs-check [--quiet] [FILE]"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "velmora-civs-check: " + what + "\nUsage: velmora-civs-check [--quiet] [FILE]\n");
     }
 }
 
@@ -180,11 +226,22 @@ TEST_F(Command, HelpAndVersion)
     EXPECT_EQ(version.status, 0);
 }
 
-TEST_F(Command, AReportThatCannotBeWrittenIsNoSuccess)
+TEST_F(Command, OutputThatCannotBeWrittenIsNoSuccess)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    const Outcome r = run(VELMORA_CHECK, {VELMORA_SAMPLE}, "/dev/full");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.err.starts_with("velmora-civs-check: cannot write the report")) << r.err;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{VELMORA_SAMPLE}, "the report"},
+        {{"-q", VELMORA_SAMPLE}, "the report"},
+        {{"--help"}, "the help"},
+        {{"--version"}, "the version"},
+    };
+    command::Options full;
+    full.out = "/dev/full";
+    for (const auto& [args, what] : cases) {
+        SCOPED_TRACE(args.front());
+        const Outcome r = run(VELMORA_CHECK, args, full);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "velmora-civs-check: cannot write " + what + ": " + std::strerror(ENOSPC) + "\n");
+    }
 }

@@ -137,12 +137,32 @@ std::vector<Case> cases()
         {"one comma short, no commas in the abilities",
          fileWithLine(2, "Civ0," + flags),
          {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read"},
+          "flags and abilities are not read; the first 65 flags are single characters, up to column 134"},
          1},
         {"a name and three flags",
          fileWithLine(2, "Alpha,1,0,1"),
          {"data.txt:2:7: error: 2 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read"},
+          "flags and abilities are not read; the first 3 flags are single characters, up to column 11"},
+         1},
+        {"a dropped flag: the single-character flags end before the abilities",
+         fileWithLine(2, civLine("Civ0", flags.substr(0, 127), "Strong")),
+         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read; the first 64 flags are single characters, up to column 132"},
+         1},
+        {"a dropped comma: the single-character flags end at the gap",
+         fileWithLine(2, civLine("Civ0", std::string(flags).erase(41, 1), "Strong")),
+         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read; the first 20 flags are single characters, up to column 44"},
+         1},
+        {"a first flag of two characters, one comma short",
+         fileWithLine(2, civLine("Civ0", merged, "Strong")),
+         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read; the first flag is not a single character"},
+         1},
+        {"one flag before the line ends",
+         fileWithLine(2, "Civ0,1"),
+         {"data.txt:2:6: error: no commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read; the first flag is a single character, at column 6"},
          1},
         {"one comma short, the abilities' comma ends the flags",
          fileWithLine(2, "Civ0," + merged + ",Strong, fast"),
@@ -188,6 +208,37 @@ std::vector<Case> cases()
          fileWithLine(4, civLine("Civ0", flags, "S")),
          {"data.txt:4:1: warning: civilization name 'Civ0' is also on line 2"},
          1},
+        // Names are told apart as the window shows them.
+        {"two civilization names that differ only in their encoding",
+         fileWith({{2, civLine("Caf\xe9", flags, "S")}, {3, civLine("Caf\xc3\xa9", flags, "S")}}),
+         {"data.txt:2:4: note: 'Caf\\xe9' is not UTF-8, so it shows as Windows-1252",
+          "data.txt:3:1: warning: civilization name 'Caf\xc3\xa9' shows the same as 'Caf\\xe9' on line 2"},
+         1},
+        {"a byte order mark before a civilization name",
+         fileWithLine(3,
+                      civLine("\xEF\xBB\xBF"
+                              "Civ0",
+                              flags, "S")),
+         {"data.txt:3:1: warning: civilization name '\\ufeffCiv0' shows the same as 'Civ0' on line 2"},
+         1},
+        {"a civilization name of a byte order mark alone",
+         fileWithLine(3, civLine("\xEF\xBB\xBF", flags, "S")),
+         {"data.txt:3:1: warning: civilization name '\\ufeff' shows as an empty name"},
+         1},
+        {"the file's byte order mark before an item name used again",
+         "\xEF\xBB\xBF" + fileWithLine(1, headerWith(5, "Tech0")),
+         {"data.txt:1:31: warning: item 6 'Tech0' shows the same as item 1 '\\ufeffTech0'"},
+         1},
+        {"two names that differ only past what a caption shows",
+         fileWith({{2, civLine(std::string(1024, 'n') + "a", flags, "S")},
+                   {3, civLine(std::string(1024, 'n') + "b", flags, "S")}}),
+         {"data.txt:3:1: warning: civilization name '" + std::string(32, 'n') + "...' shows the same as '"
+          + std::string(32, 'n') + "...' on line 2"},
+         1},
+        {"bidi and format controls are escaped",
+         fileWith({{2, civLine("a\u202eb\u2066c", flags, "S")}, {3, civLine("a\u202eb\u2066c", flags, "S")}}),
+         {"data.txt:3:1: warning: civilization name 'a\\u202eb\\u2066c' is also on line 2"},
+         1},
         {"a long name is cut in the message",
          fileWith({{2, civLine(std::string(40, 'x'), flags, "S")}, {3, civLine(std::string(40, 'x'), flags, "S")}}),
          {"data.txt:3:1: warning: civilization name '" + std::string(32, 'x') + "...' is also on line 2"},
@@ -223,6 +274,23 @@ std::vector<Case> cases()
          fileWithLine(3, civLine("Civ1", flags, "Sea \x93lore\x94")),
          {"data.txt:3:140: note: 'Sea \\x93lore\\x94' is not UTF-8, so it shows as Windows-1252"},
          0},
+        // The window decides the encoding on what it shows of a text.
+        {"a name not UTF-8 in its last byte that a caption shows",
+         fileWithLine(2, civLine(std::string(1023, 'n') + "\xff", flags, "S")),
+         {"data.txt:2:1024: note: '" + std::string(32, 'n') + "...' is not UTF-8, so it shows as Windows-1252"},
+         0},
+        {"a name not UTF-8 only past what a caption shows",
+         fileWithLine(2, civLine(std::string(1024, 'n') + "\xff", flags, "S")),
+         {},
+         0},
+        {"abilities not UTF-8 in the last byte that the box shows",
+         fileWithLine(2, civLine("Civ0", flags, "A;" + std::string(4088, 'a') + "\xff")),
+         {"data.txt:2:4226: note: 'A;" + std::string(30, 'a') + "...' is not UTF-8, so it shows as Windows-1252"},
+         0},
+        {"abilities not UTF-8 only past what the box shows",
+         fileWithLine(2, civLine("Civ0", flags, "A;" + std::string(4089, 'a') + "\xff")),
+         {},
+         0},
         {"UTF-8 counts a character as one column",
          fileWithLine(2, civLine("\xc3\x86r\xc3\xb8", flagsWith(0, "x"), "S")),
          {"data.txt:2:5: error: flag 1 (Tech0) is 'x'"},
@@ -255,6 +323,39 @@ std::vector<Case> cases()
          fileWithLine(5, "") + numberedCiv(3) + "\r\n",
          {"data.txt:5:1: warning: empty line, so civilization 4 gets no name, flags or abilities",
           "data.txt:18:1: error: more than 16 civilization lines (only 16 fit)."},
+         1},
+
+        // A stop hides none of the other mistakes: the lines after it are
+        // checked as civilization lines.
+        {"a stop on a seventeenth civilization, and mistakes before and after it",
+         fileWith({{3, civLine("Civ1", flagsWith(11, "l"), "S")},
+                   {5, civLine("Civ3", flags.substr(0, 127), "Strong")},
+                   {7, civLine("Civ0", flags, "S")}})
+             + numberedCiv(16) + "\r\n" + civLine("Civ17", flagsWith(2, "x"), ";S") + "\r\nno comma\r\n\r\n"
+             + civLine("Civ1", flags, "S") + "\r\n",
+         {"data.txt:3:28: error: flag 12 (Tech11) is 'l'",
+          "data.txt:5:6: error: 64 commas after the name, 65 expected (one after each flag); "
+          "flags and abilities are not read; the first 64 flags are single characters, up to column 132",
+          "data.txt:7:1: warning: civilization name 'Civ0' is also on line 2",
+          "data.txt:18:1: error: more than 16 civilization lines (only 16 fit).",
+          "data.txt:19:11: error: flag 3 (Tech2) is 'x' (past the stop on line 18)",
+          "data.txt:19:137: warning: empty ability (past the stop on line 18)",
+          "data.txt:22:1: warning: civilization name 'Civ1' is also on line 3 (past the stop on line 18)"},
+         1},
+        {"a stop in the header, and mistakes in the civilization lines",
+         [&] {
+             std::vector<std::string> lines = goodLines();
+             lines[0] += ",Tech65";
+             lines[3] = civLine("Civ2", flagsWith(11, "l"), "S");
+             lines[5] = "";
+             lines.pop_back();
+             return joined(lines);
+         }(),
+         {"data.txt:1:1: error: more than 65 technology names (65 or more commas; 64 separate the 65 names).",
+          "data.txt:4:28: error: flag 12 (Tech11) is 'l' (past the stop on line 1)",
+          "data.txt:6:1: warning: empty line, so civilization 5 gets no name, flags or abilities (past the stop on "
+          "line 1)",
+          "data.txt:16:1: warning: 15 civilization lines, 16 expected (past the stop on line 1)"},
          1},
     };
 }

@@ -1,9 +1,11 @@
 // What a clean check promises of the table it loads: every name there and
-// told apart, every flag a "0" or "1" where the window reads it, and
-// abilities without a gap. The checker's tests and the fuzzer hold it to that.
+// told apart as the window shows it, every flag a "0" or "1" where the
+// window reads it, and abilities without a gap. The checker's tests and the
+// fuzzer hold it to that.
 #pragma once
 
 #include <civdata.h>
+#include <shown.h>
 
 #include <set>
 #include <string>
@@ -14,7 +16,9 @@ namespace common {
 inline bool wellFormed(const civdata::CivTable& table)
 {
     const auto distinct = [](const auto& names) {
-        const std::set<std::string> set(names.begin(), names.end());
+        std::set<std::string> set;
+        for (const std::string& name : names)
+            set.insert(civdata::shownName(name));
         return set.size() == names.size() && !set.contains("");
     };
     if (!distinct(table.TechNames) || !distinct(table.CivNames))

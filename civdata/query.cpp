@@ -1,0 +1,357 @@
+#include "query.h"
+
+#include "printable.h"
+#include "shown.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace civdata {
+
+namespace {
+
+constexpr std::size_t SlipsForgiven = 2; // letters wrong, missing or extra in an unknown name
+
+// -- Names ----------------------------------------------------------------
+
+char32_t foldedCodePoint(char32_t c)
+{
+    const auto between = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+    if (between('A', 'Z') || (between(0xC0, 0xDE) && c != 0xD7) || (between(0x391, 0x3AB) && c != 0x3A2)
+        || between(0x410, 0x42F))
+        return c + 0x20;
+    // Latin Extended-A pairs capitals and small letters side by side.
+    if ((between(0x100, 0x137) || between(0x14A, 0x177)) && c % 2 == 0)
+        return c + 1;
+    if ((between(0x139, 0x148) || between(0x179, 0x17E)) && c % 2 == 1)
+        return c + 1;
+    if (c == 0x178)
+        return 0xFF;
+    if (between(0x400, 0x40F))
+        return c + 0x50;
+    if (c == 0x386)
+        return 0x3AC;
+    if (between(0x388, 0x38A))
+        return c + 0x25;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (between(0x38E, 0x38F))
+        return c + 0x3F;
+    if (c == 0x3C2) // a final sigma is a sigma
+        return 0x3C3;
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The code points of UTF-8 text; a byte that begins no sequence stands for itself.
+std::u32string codePoints(std::string_view text)
+{
+    std::u32string points;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceLength(text.substr(at));
+        points += length ? utf8CodePoint(text.substr(at), length) : char32_t(static_cast<unsigned char>(text[at]));
+        at += std::max<std::size_t>(length, 1);
+    }
+    return points;
+}
+
+// Letters to change, add or drop to make a into b, once it is more than limit.
+std::size_t slipsBetween(const std::u32string& a, const std::u32string& b, std::size_t limit)
+{
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit)
+        return limit + 1;
+    std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        next[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(row, next);
+    }
+    return row[b.size()];
+}
+
+// The labels for which keep holds.
+template <typename Keep>
+std::vector<int> those(const std::vector<std::string>& labels, Keep keep)
+{
+    std::vector<int> found;
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+        if (keep(at))
+            found.push_back(int(at));
+    }
+    return found;
+}
+
+std::size_t categoryOf(int t)
+{
+    std::size_t k = 0;
+    while (categoryEnd(k) <= t)
+        ++k;
+    return k;
+}
+
+// "Infantry       Thornguard, Stonehelm": the items of set under their
+// headings, each heading padded to the longest.
+std::string listedByCategory(const CivTable& table, const ItemSet& set)
+{
+    std::size_t width = 0;
+    for (const Category& category : Categories)
+        width = std::max(width, category.heading.size());
+    std::string text;
+    for (std::size_t k = 0; k < Categories.size(); ++k) {
+        std::string items;
+        for (int t = Categories[k].first; t < categoryEnd(k); ++t) {
+            if (set[t])
+                items += (items.empty() ? "" : ", ") + itemLabel(table, t);
+        }
+        if (!items.empty()) {
+            const std::string_view heading = Categories[k].heading;
+            text += "  " + std::string(heading) + std::string(width - heading.size() + 2, ' ') + items + '\n';
+        }
+    }
+    return text.empty() ? "  nothing\n" : text;
+}
+
+// -- JSON -----------------------------------------------------------------
+
+void appendEscape(std::string& out, char32_t unit)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += Hex[(unit >> shift) & 15];
+}
+
+std::string civObject(const CivTable& table, int c)
+{
+    return R"({"number":)" + std::to_string(c + 1) + R"(,"name":)" + jsonString(shownName(table.CivNames[c])) + '}';
+}
+
+std::string itemObject(const CivTable& table, int t)
+{
+    return R"({"number":)" + std::to_string(t + 1) + R"(,"name":)" + jsonString(shownName(table.TechNames[t]))
+        + R"(,"category":)" + jsonString(Categories[categoryOf(t)].heading) + '}';
+}
+
+template <typename Keep, typename Object>
+std::string jsonArray(int count, Keep keep, Object object)
+{
+    std::string array = "[";
+    for (int at = 0; at < count; ++at) {
+        if (!keep(at))
+            continue;
+        if (array.size() > 1)
+            array += ',';
+        array += object(at);
+    }
+    return array + ']';
+}
+
+std::string itemsArray(const CivTable& table, const ItemSet& set)
+{
+    return jsonArray(
+        TechCount, [&](int t) { return set[t]; }, [&](int t) { return itemObject(table, t); });
+}
+
+// The abilities as the box shows them, one a string, without the box's "= ".
+std::vector<std::string> shownAbilities(const CivTable& table, int c)
+{
+    const std::string text = shownSkills(table, c);
+    std::vector<std::string> abilities;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find("\r\n", from);
+        std::string_view line = std::string_view(text).substr(from, end - from);
+        // The box can end inside a line break.
+        if (end == std::string::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        line.remove_prefix(std::min(line.size(), SkillsLead.size()));
+        abilities.emplace_back(line);
+        if (end == std::string::npos)
+            break;
+        from = end + 2;
+    }
+    return abilities;
+}
+
+} // namespace
+
+std::string foldCase(std::string_view utf8)
+{
+    std::string folded;
+    folded.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = utf8SequenceLength(utf8.substr(at));
+        if (length == 0) {
+            folded += utf8[at++];
+            continue;
+        }
+        appendUtf8(folded, foldedCodePoint(utf8CodePoint(utf8.substr(at), length)));
+        at += length;
+    }
+    return folded;
+}
+
+Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels)
+{
+    if (typed.empty())
+        return {};
+    const auto decided = [](std::vector<int> found) {
+        if (found.size() == 1)
+            return Lookup{Lookup::Outcome::Found, found.front(), {}};
+        return Lookup{found.empty() ? Lookup::Outcome::Unknown : Lookup::Outcome::Ambiguous, -1, std::move(found)};
+    };
+    std::vector<std::string> folded;
+    for (const std::string& label : labels)
+        folded.push_back(foldCase(label));
+    const std::string key = foldCase(typed);
+
+    enum Step { Exactly, IgnoringCase, AsPrefix };
+    for (const Step step : {Exactly, IgnoringCase, AsPrefix}) {
+        const Lookup lookup = decided(those(labels, [&](std::size_t at) {
+            switch (step) {
+            case Exactly:
+                return labels[at] == typed;
+            case IgnoringCase:
+                return folded[at] == key;
+            case AsPrefix:
+                break;
+            }
+            return folded[at].starts_with(key);
+        }));
+        if (lookup.outcome != Lookup::Outcome::Unknown)
+            return lookup;
+    }
+
+    // Not found: names that hold it, else names a slip or two away.
+    std::vector<int> like = those(labels, [&](std::size_t at) { return folded[at].find(key) != std::string::npos; });
+    if (like.empty()) {
+        const std::u32string keyPoints = codePoints(key);
+        const std::size_t limit = std::min(SlipsForgiven, keyPoints.size() / 2);
+        like = those(labels,
+                     [&](std::size_t at) { return slipsBetween(keyPoints, codePoints(folded[at]), limit) <= limit; });
+    }
+    return {Lookup::Outcome::Unknown, -1, std::move(like)};
+}
+
+std::vector<std::string> itemLabels(const CivTable& table)
+{
+    std::vector<std::string> labels;
+    for (int t = 0; t < TechCount; ++t)
+        labels.push_back(itemLabel(table, t));
+    return labels;
+}
+
+std::vector<std::string> civLabels(const CivTable& table)
+{
+    std::vector<std::string> labels;
+    for (int c = 0; c < CivCount; ++c)
+        labels.push_back(civLabel(table, c));
+    return labels;
+}
+
+ItemSet onlyFirstHas(const CivTable& table, int c, int other)
+{
+    ItemSet only{};
+    for (int t = 0; t < TechCount; ++t)
+        only[t] = TechShown(table, c, t) && !TechShown(table, other, t);
+    return only;
+}
+
+std::string diffAnswer(const CivTable& table, int a, int b)
+{
+    return "Only " + civLabel(table, a) + " has:\n" + listedByCategory(table, onlyFirstHas(table, a, b)) + "Only "
+        + civLabel(table, b) + " has:\n" + listedByCategory(table, onlyFirstHas(table, b, a));
+}
+
+std::string civJson(const CivTable& table, int c)
+{
+    ItemSet has{}, lacks{};
+    for (int t = 0; t < TechCount; ++t)
+        (TechShown(table, c, t) ? has : lacks)[t] = true;
+    const std::vector<std::string> abilities = shownAbilities(table, c);
+    return R"({"civilization":)" + civObject(table, c) + R"(,"has":)" + itemsArray(table, has) + R"(,"lacks":)"
+        + itemsArray(table, lacks) + R"(,"abilities":)"
+        + jsonArray(
+               int(abilities.size()), [](int) { return true; },
+               [&](int at) { return jsonString(abilities[std::size_t(at)]); })
+        + "}\n";
+}
+
+std::string matchJson(const CivTable& table, const ItemSet& ticked, const CivSet& found)
+{
+    return R"({"items":)" + itemsArray(table, ticked) + R"(,"civilizations":)"
+        + jsonArray(
+               CivCount, [&](int c) { return found[c]; }, [&](int c) { return civObject(table, c); })
+        + "}\n";
+}
+
+std::string diffJson(const CivTable& table, int a, int b)
+{
+    return R"({"first":)" + civObject(table, a) + R"(,"second":)" + civObject(table, b) + R"(,"onlyFirst":)"
+        + itemsArray(table, onlyFirstHas(table, a, b)) + R"(,"onlySecond":)"
+        + itemsArray(table, onlyFirstHas(table, b, a)) + "}\n";
+}
+
+std::string civsJson(const CivTable& table)
+{
+    return R"({"civilizations":)"
+        + jsonArray(
+               CivCount, [](int) { return true; }, [&](int c) { return civObject(table, c); })
+        + "}\n";
+}
+
+std::string itemsJson(const CivTable& table)
+{
+    ItemSet all;
+    all.fill(true);
+    return R"({"items":)" + itemsArray(table, all) + "}\n";
+}
+
+std::string jsonString(std::string_view utf8)
+{
+    std::string out = "\"";
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = utf8SequenceLength(utf8.substr(at));
+        const char32_t c = length ? utf8CodePoint(utf8.substr(at), length) : 0xFFFD;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || isFormatControl(c)) {
+            if (c > 0xFFFF) { // as a surrogate pair
+                appendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
+                appendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                appendEscape(out, c);
+            }
+        } else if (length == 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out += utf8.substr(at, length);
+        }
+        at += std::max<std::size_t>(length, 1);
+    }
+    return out + '"';
+}
+
+} // namespace civdata

@@ -1,0 +1,375 @@
+// velmora-civs-query as a user runs it, on real files: each question, plain
+// and as JSON read back with Qt's parser, held to the window's rules on the
+// same file; every exit status; what a terminal is given.
+#include "command.h"
+
+#include <answer.h>
+#include <civdata.h>
+#include <query.h>
+#include <reader.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using command::Outcome;
+using namespace civdata;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Query : public command::Runner {
+protected:
+    Outcome query(const std::vector<std::string>& args, const command::Options& options = {}) const
+    {
+        return run(VELMORA_QUERY, args, options);
+    }
+    Outcome onSample(std::vector<std::string> args, const command::Options& options = {}) const
+    {
+        args.insert(args.begin(), {"--file", VELMORA_SAMPLE});
+        return query(args, options);
+    }
+
+    // The sample with every line after the first changed by edit.
+    std::string sampleWith(const std::function<void(std::string& line)>& edit) const
+    {
+        const std::string bytes = command::readWhole(VELMORA_SAMPLE);
+        std::string out;
+        for (std::size_t from = 0; from < bytes.size();) {
+            const std::size_t end = std::min(bytes.find('\n', from), bytes.size());
+            std::string line = bytes.substr(from, end - from);
+            if (from != 0)
+                edit(line);
+            out += line + (end < bytes.size() ? "\n" : "");
+            from = end + 1;
+        }
+        return out;
+    }
+
+    const CivTable m_sample = detail::LoadCivTableAt(VELMORA_SAMPLE);
+};
+
+QJsonObject parsed(const std::string& out)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in " << out;
+    EXPECT_TRUE(out.ends_with("}\n") && out.find('\n') == out.size() - 1) << "not one document on one line: " << out;
+    return document.object();
+}
+
+std::string text(const QJsonValue& value)
+{
+    return value.toString().toStdString();
+}
+
+// The numbers, from 1, of the JSON objects in array.
+std::vector<int> numbers(const QJsonValue& array)
+{
+    std::vector<int> list;
+    for (const QJsonValue& object : array.toArray())
+        list.push_back(object[u"number"].toInt());
+    return list;
+}
+
+template <typename Keep>
+std::vector<int> numbersWhere(int count, Keep keep)
+{
+    std::vector<int> list;
+    for (int at = 0; at < count; ++at) {
+        if (keep(at))
+            list.push_back(at + 1);
+    }
+    return list;
+}
+
+} // namespace
+
+TEST_F(Query, EachQuestionAnswersAsTheWindowDoes)
+{
+    for (int c = 0; c < CivCount; ++c) {
+        SCOPED_TRACE(m_sample.CivNames[c]);
+        const Outcome r = onSample({"civ", m_sample.CivNames[c]});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, civAnswer(m_sample, c));
+    }
+
+    ItemSet ticked{};
+    ticked[1] = ticked[25] = ticked[44] = true; // Pikeman, Skiff, Waterwheel
+    CivSet found{};
+    for (int c = 0; c < CivCount; ++c)
+        found[c] = CivMatches(m_sample, c, ticked);
+    const Outcome has = onSample({"has", "Pikeman", "skiff", "water"});
+    EXPECT_EQ(has.out, matchAnswer(m_sample, ticked, found));
+    EXPECT_EQ(has.status, 0);
+
+    const Outcome diff = onSample({"diff", "Aldreni", "Brevanne"});
+    EXPECT_EQ(diff.out,
+              "Only Aldreni has:\n"
+              "  Infantry       Stonehelm\n"
+              "  Calvary        Iron Lance\n"
+              "  Siege Weapons  Siege Tower\n"
+              "  Technologies   Plate Armor, Deep Mines\n"
+              "Only Brevanne has:\n"
+              "  Archers        Horse Bow\n"
+              "  Calvary        Stormcharger\n"
+              "  Technologies   Fire Oil\n");
+    EXPECT_EQ(diff.status, 0);
+
+    std::string civs, items;
+    for (int c = 0; c < CivCount; ++c)
+        civs += m_sample.CivNames[c] + '\n';
+    for (int t = 0; t < TechCount; ++t)
+        items += m_sample.TechNames[t] + '\n';
+    EXPECT_EQ(onSample({"list", "civs"}).out, civs);
+    EXPECT_EQ(onSample({"list", "items"}).out, items);
+}
+
+TEST_F(Query, JsonAnswersReadBackToTheWindowsRules)
+{
+    for (int c = 0; c < CivCount; ++c) {
+        SCOPED_TRACE(m_sample.CivNames[c]);
+        const QJsonObject civ = parsed(onSample({"--json", "civ", m_sample.CivNames[c]}).out);
+        EXPECT_EQ(civ[u"civilization"][u"number"].toInt(), c + 1);
+        EXPECT_EQ(text(civ[u"civilization"][u"name"]), m_sample.CivNames[c]);
+        EXPECT_EQ(numbers(civ[u"has"]), numbersWhere(TechCount, [&](int t) { return TechShown(m_sample, c, t); }));
+        EXPECT_EQ(numbers(civ[u"lacks"]), numbersWhere(TechCount, [&](int t) { return !TechShown(m_sample, c, t); }));
+        std::vector<std::string> abilities;
+        for (const QJsonValue& ability : civ[u"abilities"].toArray())
+            abilities.push_back(text(ability));
+        std::string box = SkillsText(m_sample, c);
+        for (std::size_t at; (at = box.find("\r\n")) != std::string::npos;)
+            box.replace(at, 2, "\n");
+        std::string joined;
+        for (const std::string& ability : abilities)
+            joined += (joined.empty() ? "= " : "\n= ") + ability;
+        EXPECT_EQ(joined, box);
+        const QJsonObject firstItem = civ[u"has"].toArray().first().toObject();
+        EXPECT_EQ(text(firstItem[u"name"]), m_sample.TechNames[std::size_t(firstItem[u"number"].toInt() - 1)]);
+    }
+
+    // Every pair of items: the civilizations that Match lights up.
+    for (int a = 0; a < TechCount; a += 7) {
+        for (int b = a + 1; b < TechCount; b += 5) {
+            ItemSet ticked{};
+            ticked[a] = ticked[b] = true;
+            const Outcome r = onSample({"-j", "has", m_sample.TechNames[a], m_sample.TechNames[b]});
+            const QJsonObject has = parsed(r.out);
+            const std::vector<int> expected = numbersWhere(CivCount,
+                                                           [&](int c) { return CivMatches(m_sample, c, ticked); });
+            EXPECT_EQ(numbers(has[u"items"]), (std::vector<int>{a + 1, b + 1}));
+            EXPECT_EQ(numbers(has[u"civilizations"]), expected) << a << ' ' << b;
+            EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
+        }
+    }
+
+    const QJsonObject diff = parsed(onSample({"--json", "diff", "Caldmeri", "Dunvari"}).out);
+    EXPECT_EQ(text(diff[u"first"][u"name"]), "Caldmeri");
+    EXPECT_EQ(text(diff[u"second"][u"name"]), "Dunvari");
+    EXPECT_EQ(numbers(diff[u"onlyFirst"]),
+              numbersWhere(TechCount, [&](int t) { return TechShown(m_sample, 2, t) && !TechShown(m_sample, 3, t); }));
+    EXPECT_EQ(numbers(diff[u"onlySecond"]),
+              numbersWhere(TechCount, [&](int t) { return TechShown(m_sample, 3, t) && !TechShown(m_sample, 2, t); }));
+
+    const QJsonObject civs = parsed(onSample({"--json", "list", "civs"}).out);
+    EXPECT_EQ(numbers(civs[u"civilizations"]), numbersWhere(CivCount, [](int) { return true; }));
+    const QJsonArray items = parsed(onSample({"list", "items", "--json"}).out)[u"items"].toArray();
+    ASSERT_EQ(items.size(), TechCount);
+    for (std::size_t k = 0; k < Categories.size(); ++k) {
+        for (int t = Categories[k].first; t < categoryEnd(k); ++t) {
+            EXPECT_EQ(text(items[t][u"category"]), Categories[k].heading);
+            EXPECT_EQ(text(items[t][u"name"]), m_sample.TechNames[t]);
+        }
+    }
+}
+
+TEST_F(Query, EveryExitStatus)
+{
+    const std::string noLevySpear = write("no-levy-spear.txt",
+                                          sampleWith([](std::string& line) { line[line.find(',') + 1] = '0'; }));
+    const std::string seventeen = write("seventeen.txt", command::readWhole(VELMORA_SAMPLE) + "Extra,1,0\n");
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::string usage = "\nUsage: velmora-civs-query [--file FILE] [--json] civ NAME\n"
+                              "       velmora-civs-query [--file FILE] [--json] has ITEM...\n"
+                              "       velmora-civs-query [--file FILE] [--json] diff NAME NAME\n"
+                              "       velmora-civs-query [--file FILE] [--json] list civs|items\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--file", VELMORA_SAMPLE, "civ", "ald"}, 0, ""},
+        {{"--file=" + noLevySpear, "has", "Levy Spear"}, 1, ""},
+        {{"--file", VELMORA_SAMPLE, "civ", "Xyzzy"},
+         2,
+         "velmora-civs-query: no civilization 'Xyzzy'; 'velmora-civs-query list civs' names them all\n"},
+        {{"--file", VELMORA_SAMPLE, "civ", "Aldrnei"},
+         2,
+         "velmora-civs-query: no civilization 'Aldrnei'; did you mean Aldreni?\n"},
+        {{"--file", VELMORA_SAMPLE, "has", "Pikeman", "fire"},
+         2,
+         "velmora-civs-query: 'fire' fits more than one item; did you mean Fire Archer, Fire Raft, Fire Oil?\n"},
+        {{"--file", VELMORA_SAMPLE, "diff", "Aldreni", "Vale"},
+         2,
+         "velmora-civs-query: no civilization 'Vale'; 'velmora-civs-query list civs' names them all\n"},
+        {{"--file", missing, "civ", "Aldreni"}, 2, "velmora-civs-query: " + missing + ": no such file\n"},
+        {{"--file", seventeen, "list", "civs"},
+         2,
+         "velmora-civs-query: " + seventeen + ":18:1: more than 16 civilization lines (only 16 fit).\n"},
+        {{}, 2, "velmora-civs-query: what to answer: civ, has, diff or list" + usage},
+        {{"tell", "me"}, 2, "velmora-civs-query: unknown question tell: civ, has, diff or list" + usage},
+        {{"civ"}, 2, "velmora-civs-query: wrong words for civ" + usage},
+        {{"civ", "a", "b"}, 2, "velmora-civs-query: wrong words for civ" + usage},
+        {{"has"}, 2, "velmora-civs-query: wrong words for has" + usage},
+        {{"diff", "a"}, 2, "velmora-civs-query: wrong words for diff" + usage},
+        {{"list", "names"}, 2, "velmora-civs-query: wrong words for list" + usage},
+        {{"--jsn", "list", "civs"}, 2, "velmora-civs-query: unknown option --jsn" + usage},
+        {{"list", "civs", "--file"}, 2, "velmora-civs-query: --file needs a file" + usage},
+    };
+    for (const Case& c : cases) {
+        std::string all;
+        for (const std::string& arg : c.args)
+            all += arg + ' ';
+        SCOPED_TRACE(all);
+        const Outcome r = query(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.empty(), c.status == 2) << r.out;
+    }
+}
+
+TEST_F(Query, AfterTwoDashesAWordIsAName)
+{
+    const std::string file = write("dash.txt", sampleWith([](std::string& line) {
+                                       if (line.starts_with("Aldreni,"))
+                                           line.replace(0, 7, "-Aldreni");
+                                   }));
+    const Outcome r = query({"--file", file, "civ", "--", "-ald"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("-Aldreni\n")) << r.out;
+}
+
+// Names are shown as the window shows them, decoded; on a terminal nothing
+// of the file may act on it, while a pipe gets the names as they are.
+TEST_F(Query, ATerminalGetsNamesEscaped)
+{
+    const std::string file = write("odd.txt", sampleWith([](std::string& line) {
+                                       if (line.starts_with("Aldreni,"))
+                                           line.replace(0, 7, "Ald\x1b[31m\xe2\x80\xaeR\xc3\xa9ni");
+                                       else if (line.starts_with("Brevanne,"))
+                                           line.replace(0, 8, "Br\xe9vanne"); // Windows-1252
+                                   }));
+    command::Options terminal;
+    terminal.terminal = true;
+    const Outcome onTerminal = query({"--file", file, "list", "civs"}, terminal);
+    EXPECT_EQ(onTerminal.status, 0);
+    EXPECT_TRUE(onTerminal.out.starts_with("Ald\\x1b[31m\\u202eR\xc3\xa9ni\nBr\xc3\xa9vanne\n")) << onTerminal.out;
+
+    const Outcome piped = query({"--file", file, "list", "civs"});
+    EXPECT_TRUE(piped.out.starts_with("Ald\x1b[31m\xe2\x80\xaeR\xc3\xa9ni\nBr\xc3\xa9vanne\n")) << piped.out;
+
+    // JSON escapes them wherever it goes, and reads back to the same name.
+    for (const command::Options& options : {terminal, command::Options{}}) {
+        const Outcome json = query({"--file", file, "--json", "civ", "ald"}, options);
+        EXPECT_NE(json.out.find(R"("name":"Ald\u001b[31m\u202eR)"), std::string::npos) << json.out;
+        EXPECT_EQ(text(parsed(json.out)[u"civilization"][u"name"]), "Ald\x1b[31m\xe2\x80\xaeR\xc3\xa9ni");
+    }
+}
+
+// Installed, the command is a link in bin/ to the program beside data.txt.
+TEST_F(Query, WithoutAFileItReadsTheDataTxtBesideTheProgram)
+{
+    const fs::path lib = m_dir / "lib", bin = m_dir / "bin";
+    fs::create_directories(lib);
+    fs::create_directories(bin);
+    fs::copy_file(VELMORA_QUERY, lib / "velmora-civs-query");
+    fs::create_symlink("../lib/velmora-civs-query", bin / "velmora-civs-query");
+    fs::copy_file(VELMORA_SAMPLE, lib / "data.txt");
+
+    const Outcome r = run((bin / "velmora-civs-query").string(), {"civ", "Tessavar"});
+    EXPECT_EQ(r.out, civAnswer(m_sample, 15));
+    EXPECT_EQ(r.status, 0);
+
+    fs::remove(lib / "data.txt");
+    const Outcome missing = run((bin / "velmora-civs-query").string(), {"civ", "Tessavar"});
+    EXPECT_EQ(missing.err, "velmora-civs-query: " + (fs::canonical(lib) / "data.txt").string() + ": no such file\n");
+    EXPECT_EQ(missing.status, 2);
+}
+
+TEST_F(Query, HelpVersionAndAnswersThatCannotBeWritten)
+{
+    const Outcome help = query({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: velmora-civs-query [--file FILE] [--json] civ NAME\n")) << help.out;
+    const Outcome version = query({"--version"});
+    EXPECT_EQ(version.out, "velmora-civs-query " VELMORA_VERSION "\n");
+    EXPECT_EQ(version.status, 0);
+
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    command::Options full;
+    full.out = "/dev/full";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--file", VELMORA_SAMPLE, "civ", "Aldreni"}, "the answer"},
+        {{"--file", VELMORA_SAMPLE, "--json", "list", "items"}, "the answer"},
+        {{"--help"}, "the help"},
+        {{"--version"}, "the version"},
+    };
+    for (const auto& [args, what] : cases) {
+        SCOPED_TRACE(what);
+        const Outcome r = query(args, full);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "velmora-civs-query: cannot write " + what + ": " + std::strerror(ENOSPC) + "\n");
+    }
+}
+
+// The completion asks the command for the names, from the file it would read.
+TEST_F(Query, BashCompletesQuestionsAndNames)
+{
+    const std::string sample = VELMORA_SAMPLE, missing = (m_dir / "missing.txt").string();
+    struct Case {
+        std::vector<std::string> words; // after the command's name, the last one being typed
+        std::vector<std::string> replies;
+    };
+    const std::vector<Case> cases{
+        {{""}, {"civ", "has", "diff", "list"}},
+        {{"d"}, {"diff"}},
+        {{"--j"}, {"--json"}},
+        {{"--file", sample, "civ", "al"}, {"Aldreni"}},
+        {{"--json", "-f", sample, "civ", ""}, civLabels(m_sample)},
+        {{"--file=" + sample, "has", "Pikeman", "fire"}, {"Fire\\ Archer", "Fire\\ Raft", "Fire\\ Oil"}},
+        {{"--file", sample, "has", "Fire\\ a"}, {"Fire\\ Archer"}},
+        {{"--file", sample, "has", "\"fire a"}, {"Fire Archer"}},
+        {{"--file", sample, "has", "'levy"}, {"Levy Spear"}},
+        {{"--file", sample, "diff", "Aldreni", "c"}, {"Caldmeri"}},
+        {{"--file", sample, "diff", "Aldreni", "Caldmeri", ""}, {}},
+        {{"--file", sample, "civ", "Aldreni", ""}, {}},
+        {{"list", ""}, {"civs", "items"}},
+        {{"--file", missing, "civ", ""}, {}},
+    };
+    const std::string script = R"(source "$1"; shift; COMP_WORDS=(velmora-civs-query "$@"))"
+                               R"(; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _velmora_civs_query)"
+                               R"(; printf '%s\n' "${COMPREPLY[@]}")";
+    command::Options path;
+    path.env = {"PATH=" + fs::path(VELMORA_QUERY).parent_path().string() + ":/usr/bin:/bin"};
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"-c", script, "bash", VELMORA_COMPLETION};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(args.back());
+        const Outcome r = run("/bin/bash", args, path);
+        std::string expected;
+        for (const std::string& reply : c.replies)
+            expected += reply + '\n';
+        EXPECT_EQ(r.out, expected.empty() ? "\n" : expected);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}

@@ -105,7 +105,7 @@ check_layout() {
     # Every command in games/ is a relative link to a program beside
     # data.txt, with a manual page in section 6.
     local link name target pages
-    for name in velmora-civs velmora-civs-check; do
+    for name in velmora-civs velmora-civs-check velmora-civs-query; do
         [[ -L $usr/games/$name ]] || fail "$usr/games/$name is not a symbolic link"
         check "no manual page $name(6)" test -f "$usr/share/man/man6/$name.6.gz"
     done
@@ -138,6 +138,7 @@ check_layout() {
     check_svg_icon "$hicolor/scalable/apps/$icon.svg" "$hicolor/256x256/apps/$icon.png" 256
 
     check_checker "$root"
+    check_query "$root"
 
     check "no metainfo $metainfo" test -f "$metainfo"
     check "appstreamcli rejects $metainfo" \
@@ -166,6 +167,23 @@ check_checker() {
     data=$(readlink -f "$usr/lib/velmora-civs")/data.txt
     report=$(cd / && "$link") || fail "velmora-civs-check on the installed sample: $report"
     [[ $report == "$data: 0 errors, 0 warnings, 0 notes" ]] || fail "velmora-civs-check printed: $report"
+}
+
+# check_query ROOT: velmora-civs-query, through its link and without a
+# file, answers from the data.txt beside the program, and its bash
+# completion asks it for the names.
+check_query() {
+    local usr=$1/usr
+    local link=$usr/games/velmora-civs-query
+    local completion=$usr/share/bash-completion/completions/velmora-civs-query
+    local first names
+    first=$(cd / && "$link" list civs | head -n 1) || fail "velmora-civs-query list civs on the installed sample"
+    [[ -n $first ]] || fail "velmora-civs-query listed no civilization"
+    [[ -f $completion ]] || fail "no bash completion $completion"
+    names=$(cd / && PATH=$usr/games:$PATH bash -c 'source "$1"; COMP_WORDS=(velmora-civs-query civ "$2")
+        COMP_CWORD=2; _velmora_civs_query; printf "%s\n" "${COMPREPLY[@]}"' bash "$completion" "${first:0:3}") ||
+        fail "the bash completion of velmora-civs-query fails"
+    grep -qxF "$(printf '%q' "$first")" <<<"$names" || fail "the bash completion does not offer $first: $names"
 }
 
 # -- The program on the session's X server ---------------------------------

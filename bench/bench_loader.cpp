@@ -1,5 +1,7 @@
 // How fast data.txt loads, and at what memory cost, against the plain cost
-// of reading the same bytes once; and what checking it costs beyond loading.
+// of reading the same bytes once; and what checking it and asking it on the
+// command line cost beyond loading. The commands run as whole processes,
+// under a session bus of their own, as on a desktop.
 #include "scratchdir.h"
 
 #include <check.h>
@@ -18,7 +20,13 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +38,8 @@ namespace {
 constexpr std::size_t MiB = std::size_t(1) << 20;
 constexpr std::size_t SkillsSize = 16 * MiB;
 constexpr int FillerLines = 1'000'000;
-constexpr double Target = 2.0;
+constexpr double Target = 2.0;      // loading against the floor, checking against loading, memory against the file
+constexpr double QueryTarget = 1.2; // asking against loading
 
 std::string readWhole(const fs::path& file)
 {
@@ -108,6 +117,70 @@ long peakOfChild(Work work)
     return usage.ru_maxrss * 1024L;
 }
 
+// A private session bus, as a desktop gives its programs, its socket in dir;
+// its daemon ends with it.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& dir)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("a pipe for dbus-daemon");
+        const std::string listen = "--address=unix:dir=" + dir.string();
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            // It warns that it may not raise its limit of open files; it needs none here.
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", listen.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char c = 0;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            m_address += c;
+        close(out[0]);
+        if (m_pid < 0 || m_address.empty())
+            throw std::runtime_error("dbus-daemon did not start");
+    }
+    ~SessionBus()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_address;
+};
+
+// Runs a command to its end, its output thrown away; false when it fails.
+bool runCommand(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
+}
+
 // Keeps each run's time per iteration while printing as usual.
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -124,9 +197,9 @@ public:
     std::map<std::string, double> seconds;
 };
 
-void printFigure(const char* what, double value)
+void printFigure(const char* what, double value, double target = Target)
 {
-    std::printf("%s = %.2f (target <= %.1f) %s\n", what, value, Target, value <= Target ? "met" : "MISSED");
+    std::printf("%s = %.2f (target <= %.1f) %s\n", what, value, target, value <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -138,6 +211,8 @@ try {
         return 1;
 
     const common::ScratchDir scratch("bench-loader");
+    const SessionBus bus(scratch.path());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     const fs::path sampleDir = scratch / "sample";
     const fs::path largeDir = scratch / "large";
     fs::create_directory(sampleDir);
@@ -211,11 +286,44 @@ try {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
 
+    // Loading as the window does it: once, in a process of its own, whose
+    // memory is fresh. The commands are held to this, as each of them is
+    // such a process too.
+    benchmark::RegisterBenchmark("Large/load-process",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         const long peak = peakOfChild([&] {
+                                             civdata::CivTable table = civdata::LoadCivTable(largeDir);
+                                             benchmark::DoNotOptimize(table);
+                                         });
+                                         benchmark::DoNotOptimize(peak);
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+
+    // The commands as a user starts them: a process each, to its end.
+    const std::vector<std::string> query{VELMORA_QUERY, "--file", largeFile.string(), "civ", "House 7"};
+    const std::vector<std::string> check{VELMORA_CHECK, "--quiet", largeFile.string()};
+    for (const auto& [name, command] : {std::pair{"Large/query-command", &query}, {"Large/check-command", &check}}) {
+        benchmark::RegisterBenchmark(name,
+                                     [command](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             if (!runCommand(*command))
+                                                 state.SkipWithError("the command failed");
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2.0);
+    }
+
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nlarge file: %.1f MiB\n", fileSize / double(MiB));
+    std::printf("\nlarge file: %.1f MiB; the commands ran under a private session bus\n", fileSize / double(MiB));
     const auto floor = reporter.seconds.find("Large/floor");
     const auto load = reporter.seconds.find("Large/load");
     if (floor != reporter.seconds.end() && load != reporter.seconds.end()) {
@@ -231,6 +339,25 @@ try {
     } else {
         std::printf("check/load: not measured (Large/load and Large/check must both run)\n");
     }
+    // Each command against loading in a process of its own, as it is one;
+    // and, for comparison, against loading in this warm process.
+    const auto process = reporter.seconds.find("Large/load-process");
+    if (process != reporter.seconds.end())
+        std::printf("load in a process of its own = %.1f ms\n", process->second * 1e3);
+    const auto figureOfCommand = [&](const char* name, const char* figure, double target) {
+        const auto measured = reporter.seconds.find(name);
+        if (process == reporter.seconds.end() || measured == reporter.seconds.end()) {
+            std::printf("%s: not measured (Large/load-process and %s must both run)\n", figure, name);
+            return;
+        }
+        std::printf("%s = %.1f ms", name, measured->second * 1e3);
+        if (load != reporter.seconds.end())
+            std::printf(", %.2f x the load in this process", measured->second / load->second);
+        std::printf("\n");
+        printFigure(figure, measured->second / process->second, target);
+    };
+    figureOfCommand("Large/query-command", "query command/load", QueryTarget);
+    figureOfCommand("Large/check-command", "check command/load", Target);
     std::printf("peak memory: idle %.1f MiB, floor %.1f MiB, load %.1f MiB, check %.1f MiB\n",
                 double(basePeak) / double(MiB), double(floorPeak) / double(MiB), double(loadPeak) / double(MiB),
                 double(checkPeak) / double(MiB));

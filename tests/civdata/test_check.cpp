@@ -405,11 +405,12 @@ class CheckFile : public ::testing::Test {
 protected:
     std::string path() const { return (m_scratch / "data.txt").string(); }
     void write(std::string_view bytes) const { m_scratch.write("data.txt", bytes); }
-    void expectUnreadable() const
+    void expectUnreadable(const std::string& cause) const
     {
         const CheckResult result = CheckDataFile(path());
         EXPECT_TRUE(result.unreadable);
         EXPECT_EQ(result.exitStatus(), 2);
+        EXPECT_EQ(CauseLine("data.txt", result), "data.txt: " + cause);
         EXPECT_EQ(report(result),
                   (std::vector<std::string>{"data.txt: error: data.txt not found.",
                                             "data.txt: 1 error, 0 warnings, 0 notes"}));
@@ -438,13 +439,13 @@ TEST_F(CheckFile, TheSampleChecksClean)
 
 TEST_F(CheckFile, AMissingFileIsTheWindowsNotFound)
 {
-    expectUnreadable();
+    expectUnreadable("no such file");
 }
 
 TEST_F(CheckFile, ADirectoryIsNotFound)
 {
     fs::create_directory(path());
-    expectUnreadable();
+    expectUnreadable("a folder, not a file");
 }
 
 TEST_F(CheckFile, AFileWithoutReadPermissionIsNotFound)
@@ -453,5 +454,5 @@ TEST_F(CheckFile, AFileWithoutReadPermissionIsNotFound)
         GTEST_SKIP() << "root reads a file whatever its mode";
     write(dataFile(CivCount));
     fs::permissions(path(), fs::perms::none);
-    expectUnreadable();
+    expectUnreadable("permission denied");
 }

@@ -171,6 +171,7 @@ bool runCommand(const std::vector<std::string>& args)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -306,8 +307,9 @@ try {
     // The commands as a user starts them: a process each, to its end.
     const std::vector<std::string> query{VELMORA_QUERY, "--file", largeFile.string(), "civ", "House 7"};
     const std::vector<std::string> check{VELMORA_CHECK, "--quiet", largeFile.string()};
-    for (const auto& [name, command] : {std::pair{"Large/query-command", &query}, {"Large/check-command", &check}}) {
-        benchmark::RegisterBenchmark(name,
+    for (const auto& named : {std::pair{"Large/query-command", &query}, {"Large/check-command", &check}}) {
+        const std::vector<std::string>* command = named.second;
+        benchmark::RegisterBenchmark(named.first,
                                      [command](benchmark::State& state) {
                                          for (auto _ : state) {
                                              if (!runCommand(*command))

@@ -222,13 +222,14 @@ Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels)
         return Lookup{found.empty() ? Lookup::Outcome::Unknown : Lookup::Outcome::Ambiguous, -1, std::move(found)};
     };
     std::vector<std::string> folded;
+    folded.reserve(labels.size());
     for (const std::string& label : labels)
         folded.push_back(foldCase(label));
     const std::string key = foldCase(typed);
 
     enum Step { Exactly, IgnoringCase, AsPrefix };
     for (const Step step : {Exactly, IgnoringCase, AsPrefix}) {
-        const Lookup lookup = decided(those(labels, [&](std::size_t at) {
+        Lookup lookup = decided(those(labels, [&](std::size_t at) {
             switch (step) {
             case Exactly:
                 return labels[at] == typed;
@@ -257,6 +258,7 @@ Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels)
 std::vector<std::string> itemLabels(const CivTable& table)
 {
     std::vector<std::string> labels;
+    labels.reserve(TechCount);
     for (int t = 0; t < TechCount; ++t)
         labels.push_back(itemLabel(table, t));
     return labels;
@@ -265,6 +267,7 @@ std::vector<std::string> itemLabels(const CivTable& table)
 std::vector<std::string> civLabels(const CivTable& table)
 {
     std::vector<std::string> labels;
+    labels.reserve(CivCount);
     for (int c = 0; c < CivCount; ++c)
         labels.push_back(civLabel(table, c));
     return labels;

@@ -99,7 +99,7 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
          "a loop of symbolic links"},
         {"a socket",
          [&] {
-             const std::string path = (m_dir / "socket").string();
+             std::string path = (m_dir / "socket").string();
              const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
              sockaddr_un address{};
              address.sun_family = AF_UNIX;
@@ -113,7 +113,7 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
          "a part of the path is not a folder"},
         {"a file without read permission",
          [&] {
-             const std::string path = write("locked", faultySample());
+             std::string path = write("locked", faultySample());
              fs::permissions(path, fs::perms::none);
              return path;
          },
@@ -127,8 +127,9 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
         for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
             const Outcome r = check(args);
             EXPECT_EQ(r.status, 2);
-            const std::string count = file + ": 1 error, 0 warnings, 0 notes\n";
-            EXPECT_EQ(r.out, args.size() == 1 ? file + ": error: data.txt not found.\n" + count : count);
+            std::string report = args.size() == 1 ? file + ": error: data.txt not found.\n" : "";
+            report += file + ": 1 error, 0 warnings, 0 notes\n";
+            EXPECT_EQ(r.out, report);
             EXPECT_EQ(r.err, "velmora-civs-check: " + file + ": " + c.cause + "\n");
         }
     }
@@ -150,9 +151,9 @@ TEST_F(Command, MemoryRunningOutIsNamedAtItsLine)
     for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
         const Outcome r = run(VELMORA_CHECK, args, limited);
         EXPECT_EQ(r.status, 2);
-        const std::string count = file + ": 1 error, 0 warnings, 0 notes\n";
-        EXPECT_EQ(r.out,
-                  args.size() == 1 ? file + ":1:1: error: too large to load; the memory ran out.\n" + count : count);
+        std::string report = args.size() == 1 ? file + ":1:1: error: too large to load; the memory ran out.\n" : "";
+        report += file + ": 1 error, 0 warnings, 0 notes\n";
+        EXPECT_EQ(r.out, report);
         EXPECT_EQ(r.err, "velmora-civs-check: " + file + ":1:1: out of memory\n");
     }
 }

@@ -74,7 +74,7 @@ std::string text(const QJsonValue& value)
 std::vector<int> numbers(const QJsonValue& array)
 {
     std::vector<int> list;
-    for (const QJsonValue& object : array.toArray())
+    for (const QJsonValue object : array.toArray())
         list.push_back(object[u"number"].toInt());
     return list;
 }
@@ -142,7 +142,7 @@ TEST_F(Query, JsonAnswersReadBackToTheWindowsRules)
         EXPECT_EQ(numbers(civ[u"has"]), numbersWhere(TechCount, [&](int t) { return TechShown(m_sample, c, t); }));
         EXPECT_EQ(numbers(civ[u"lacks"]), numbersWhere(TechCount, [&](int t) { return !TechShown(m_sample, c, t); }));
         std::vector<std::string> abilities;
-        for (const QJsonValue& ability : civ[u"abilities"].toArray())
+        for (const QJsonValue ability : civ[u"abilities"].toArray())
             abilities.push_back(text(ability));
         std::string box = SkillsText(m_sample, c);
         for (std::size_t at; (at = box.find("\r\n")) != std::string::npos;)

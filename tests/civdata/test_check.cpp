@@ -80,6 +80,13 @@ std::vector<std::string> report(const CheckResult& result)
     return lines;
 }
 
+// The finding of a civilization line with too few commas.
+std::string shortOfCommas(const std::string& place, const std::string& commas, const std::string& flags)
+{
+    return place + ": error: " + commas
+        + " after the name, 65 expected (one after each flag); flags and abilities are not read; " + flags;
+}
+
 struct Case {
     const char* what;
     std::string bytes;
@@ -136,33 +143,27 @@ std::vector<Case> cases()
          1},
         {"one comma short, no commas in the abilities",
          fileWithLine(2, "Civ0," + flags),
-         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first 65 flags are single characters, up to column 134"},
+         {shortOfCommas("data.txt:2:6", "64 commas", "the first 65 flags are single characters, up to column 134")},
          1},
         {"a name and three flags",
          fileWithLine(2, "Alpha,1,0,1"),
-         {"data.txt:2:7: error: 2 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first 3 flags are single characters, up to column 11"},
+         {shortOfCommas("data.txt:2:7", "2 commas", "the first 3 flags are single characters, up to column 11")},
          1},
         {"a dropped flag: the single-character flags end before the abilities",
          fileWithLine(2, civLine("Civ0", flags.substr(0, 127), "Strong")),
-         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first 64 flags are single characters, up to column 132"},
+         {shortOfCommas("data.txt:2:6", "64 commas", "the first 64 flags are single characters, up to column 132")},
          1},
         {"a dropped comma: the single-character flags end at the gap",
          fileWithLine(2, civLine("Civ0", std::string(flags).erase(41, 1), "Strong")),
-         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first 20 flags are single characters, up to column 44"},
+         {shortOfCommas("data.txt:2:6", "64 commas", "the first 20 flags are single characters, up to column 44")},
          1},
         {"a first flag of two characters, one comma short",
          fileWithLine(2, civLine("Civ0", merged, "Strong")),
-         {"data.txt:2:6: error: 64 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first flag is not a single character"},
+         {shortOfCommas("data.txt:2:6", "64 commas", "the first flag is not a single character")},
          1},
         {"one flag before the line ends",
          fileWithLine(2, "Civ0,1"),
-         {"data.txt:2:6: error: no commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first flag is a single character, at column 6"},
+         {shortOfCommas("data.txt:2:6", "no commas", "the first flag is a single character, at column 6")},
          1},
         {"one comma short, the abilities' comma ends the flags",
          fileWithLine(2, "Civ0," + merged + ",Strong, fast"),
@@ -334,8 +335,7 @@ std::vector<Case> cases()
              + numberedCiv(16) + "\r\n" + civLine("Civ17", flagsWith(2, "x"), ";S") + "\r\nno comma\r\n\r\n"
              + civLine("Civ1", flags, "S") + "\r\n",
          {"data.txt:3:28: error: flag 12 (Tech11) is 'l'",
-          "data.txt:5:6: error: 64 commas after the name, 65 expected (one after each flag); "
-          "flags and abilities are not read; the first 64 flags are single characters, up to column 132",
+          shortOfCommas("data.txt:5:6", "64 commas", "the first 64 flags are single characters, up to column 132"),
           "data.txt:7:1: warning: civilization name 'Civ0' is also on line 2",
           "data.txt:18:1: error: more than 16 civilization lines (only 16 fit).",
           "data.txt:19:11: error: flag 3 (Tech2) is 'x' (past the stop on line 18)",

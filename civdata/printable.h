@@ -18,6 +18,9 @@ bool isFormatControl(char32_t c);
 // utf8SequenceLength) that text begins with.
 char32_t utf8CodePoint(std::string_view text, std::size_t length);
 
+// Appends code point c to out in UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 // text with control characters and bytes that are not UTF-8 written as \xNN,
 // a byte each, and format controls as \uNNNN (\UNNNNNNNN past U+FFFF); every
 // character of `also` (ASCII: the quote around a text, the backslash) gets a

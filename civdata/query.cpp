@@ -43,25 +43,6 @@ char32_t foldedCodePoint(char32_t c)
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // The code points of UTF-8 text; a byte that begins no sequence stands for itself.
 std::u32string codePoints(std::string_view text)
 {
@@ -89,6 +70,15 @@ std::size_t slipsBetween(const std::u32string& a, const std::u32string& b, std::
         std::swap(row, next);
     }
     return row[b.size()];
+}
+
+std::vector<std::string> labelsOf(const CivTable& table, int count, std::string (*label)(const CivTable&, int))
+{
+    std::vector<std::string> labels;
+    labels.reserve(std::size_t(count));
+    for (int at = 0; at < count; ++at)
+        labels.push_back(label(table, at));
+    return labels;
 }
 
 // The labels for which keep holds.
@@ -257,20 +247,12 @@ Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels)
 
 std::vector<std::string> itemLabels(const CivTable& table)
 {
-    std::vector<std::string> labels;
-    labels.reserve(TechCount);
-    for (int t = 0; t < TechCount; ++t)
-        labels.push_back(itemLabel(table, t));
-    return labels;
+    return labelsOf(table, TechCount, itemLabel);
 }
 
 std::vector<std::string> civLabels(const CivTable& table)
 {
-    std::vector<std::string> labels;
-    labels.reserve(CivCount);
-    for (int c = 0; c < CivCount; ++c)
-        labels.push_back(civLabel(table, c));
-    return labels;
+    return labelsOf(table, CivCount, civLabel);
 }
 
 ItemSet onlyFirstHas(const CivTable& table, int c, int other)

@@ -1,5 +1,7 @@
 #include "shown.h"
 
+#include "printable.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -72,20 +74,6 @@ std::size_t withoutCutEnd(std::string_view text)
             return leadLength(byte) > back ? text.size() - back : text.size();
     }
     return text.size();
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 std::string fromCp1252(std::string_view bytes)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,6 +156,50 @@ protected:
     std::string write(const std::string& name, std::string_view bytes) const
     {
         return m_scratch.write(name, bytes).string();
+    }
+
+    // program as the package installs it: in lib/, where it looks for
+    // data.txt, and linked from bin/. The link.
+    std::string install(const std::string& program) const
+    {
+        const std::filesystem::path lib = m_dir / "lib", bin = m_dir / "bin";
+        const std::string name = std::filesystem::path(program).filename().string();
+        std::filesystem::create_directories(lib);
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(program, lib / name);
+        std::filesystem::create_symlink("../lib/" + name, bin / name);
+        return (bin / name).string();
+    }
+    // Where the installed program looks for its data.txt.
+    std::string installedData() const { return (std::filesystem::canonical(m_dir / "lib") / "data.txt").string(); }
+
+    // --help begins with usage, --version names the version; both exit 0.
+    void expectHelpAndVersion(const std::string& program, const std::string& usage) const
+    {
+        const Outcome help = run(program, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(usage)) << help.out;
+        const Outcome version = run(program, {"--version"});
+        EXPECT_EQ(version.out, std::filesystem::path(program).filename().string() + " " VELMORA_VERSION "\n");
+        EXPECT_EQ(version.status, 0);
+    }
+
+    // Each command line, its output on a full disk, exits 2 and says what it
+    // could not write.
+    void expectWriteFailures(const std::string& program,
+                             const std::vector<std::pair<std::vector<std::string>, std::string>>& cases) const
+    {
+        if (!std::filesystem::exists("/dev/full"))
+            GTEST_SKIP() << "no /dev/full";
+        Options full;
+        full.out = "/dev/full";
+        const std::string name = std::filesystem::path(program).filename().string();
+        for (const auto& [args, what] : cases) {
+            SCOPED_TRACE(args.front());
+            const Outcome r = run(program, args, full);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, name + ": cannot write " + what + ": " + std::strerror(ENOSPC) + "\n");
+        }
     }
 
     const common::ScratchDir m_scratch{"check-command"};

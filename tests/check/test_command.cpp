@@ -176,21 +176,16 @@ TEST_F(Command, AFileNameIsPrintedEscaped)
 // Installed, the command is a link in bin/ to the program beside data.txt.
 TEST_F(Command, WithoutAFileItChecksTheDataTxtBesideTheProgram)
 {
-    const fs::path lib = m_dir / "lib", bin = m_dir / "bin";
-    fs::create_directories(lib);
-    fs::create_directories(bin);
-    fs::copy_file(VELMORA_CHECK, lib / "velmora-civs-check");
-    fs::create_symlink("../lib/velmora-civs-check", bin / "velmora-civs-check");
-    const std::string data = (fs::canonical(lib) / "data.txt").string();
+    const std::string link = install(VELMORA_CHECK);
+    const std::string data = installedData();
     std::ofstream(data, std::ios::binary) << faultySample();
 
-    const Outcome r = run((bin / "velmora-civs-check").string(), {"-q"});
+    const Outcome r = run(link, {"-q"});
     EXPECT_EQ(r.out, data + ": 1 error, 0 warnings, 0 notes\n");
     EXPECT_EQ(r.status, 1);
 
     fs::remove(data);
-    EXPECT_EQ(run((bin / "velmora-civs-check").string(), {}).out,
-              data + ": error: data.txt not found.\n" + data + ": 1 error, 0 warnings, 0 notes\n");
+    EXPECT_EQ(run(link, {}).out, data + ": error: data.txt not found.\n" + data + ": 1 error, 0 warnings, 0 notes\n");
 }
 
 TEST_F(Command, AWrongCommandLineExitsTwoWithTheUsage)
@@ -219,30 +214,16 @@ TEST_F(Command, AfterTwoDashesAnOptionIsAFileName)
 
 TEST_F(Command, HelpAndVersion)
 {
-    const Outcome help = check({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: velmora-civs-check [--quiet] [FILE]\n")) << help.out;
-    const Outcome version = check({"--version"});
-    EXPECT_EQ(version.out, "velmora-civs-check " VELMORA_VERSION "\n");
-    EXPECT_EQ(version.status, 0);
+    expectHelpAndVersion(VELMORA_CHECK, "Usage: velmora-civs-check [--quiet] [FILE]\n");
 }
 
 TEST_F(Command, OutputThatCannotBeWrittenIsNoSuccess)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{VELMORA_SAMPLE}, "the report"},
-        {{"-q", VELMORA_SAMPLE}, "the report"},
-        {{"--help"}, "the help"},
-        {{"--version"}, "the version"},
-    };
-    command::Options full;
-    full.out = "/dev/full";
-    for (const auto& [args, what] : cases) {
-        SCOPED_TRACE(args.front());
-        const Outcome r = run(VELMORA_CHECK, args, full);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "velmora-civs-check: cannot write " + what + ": " + std::strerror(ENOSPC) + "\n");
-    }
+    expectWriteFailures(VELMORA_CHECK,
+                        {
+                            {{VELMORA_SAMPLE}, "the report"},
+                            {{"-q", VELMORA_SAMPLE}, "the report"},
+                            {{"--help"}, "the help"},
+                            {{"--version"}, "the version"},
+                        });
 }

@@ -287,48 +287,29 @@ TEST_F(Query, ATerminalGetsNamesEscaped)
 // Installed, the command is a link in bin/ to the program beside data.txt.
 TEST_F(Query, WithoutAFileItReadsTheDataTxtBesideTheProgram)
 {
-    const fs::path lib = m_dir / "lib", bin = m_dir / "bin";
-    fs::create_directories(lib);
-    fs::create_directories(bin);
-    fs::copy_file(VELMORA_QUERY, lib / "velmora-civs-query");
-    fs::create_symlink("../lib/velmora-civs-query", bin / "velmora-civs-query");
-    fs::copy_file(VELMORA_SAMPLE, lib / "data.txt");
+    const std::string link = install(VELMORA_QUERY);
+    fs::copy_file(VELMORA_SAMPLE, installedData());
 
-    const Outcome r = run((bin / "velmora-civs-query").string(), {"civ", "Tessavar"});
+    const Outcome r = run(link, {"civ", "Tessavar"});
     EXPECT_EQ(r.out, civAnswer(m_sample, 15));
     EXPECT_EQ(r.status, 0);
 
-    fs::remove(lib / "data.txt");
-    const Outcome missing = run((bin / "velmora-civs-query").string(), {"civ", "Tessavar"});
-    EXPECT_EQ(missing.err, "velmora-civs-query: " + (fs::canonical(lib) / "data.txt").string() + ": no such file\n");
+    fs::remove(installedData());
+    const Outcome missing = run(link, {"civ", "Tessavar"});
+    EXPECT_EQ(missing.err, "velmora-civs-query: " + installedData() + ": no such file\n");
     EXPECT_EQ(missing.status, 2);
 }
 
 TEST_F(Query, HelpVersionAndAnswersThatCannotBeWritten)
 {
-    const Outcome help = query({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: velmora-civs-query [--file FILE] [--json] civ NAME\n")) << help.out;
-    const Outcome version = query({"--version"});
-    EXPECT_EQ(version.out, "velmora-civs-query " VELMORA_VERSION "\n");
-    EXPECT_EQ(version.status, 0);
-
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    command::Options full;
-    full.out = "/dev/full";
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"--file", VELMORA_SAMPLE, "civ", "Aldreni"}, "the answer"},
-        {{"--file", VELMORA_SAMPLE, "--json", "list", "items"}, "the answer"},
-        {{"--help"}, "the help"},
-        {{"--version"}, "the version"},
-    };
-    for (const auto& [args, what] : cases) {
-        SCOPED_TRACE(what);
-        const Outcome r = query(args, full);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "velmora-civs-query: cannot write " + what + ": " + std::strerror(ENOSPC) + "\n");
-    }
+    expectHelpAndVersion(VELMORA_QUERY, "Usage: velmora-civs-query [--file FILE] [--json] civ NAME\n");
+    expectWriteFailures(VELMORA_QUERY,
+                        {
+                            {{"--file", VELMORA_SAMPLE, "civ", "Aldreni"}, "the answer"},
+                            {{"--file", VELMORA_SAMPLE, "--json", "list", "items"}, "the answer"},
+                            {{"--help"}, "the help"},
+                            {{"--version"}, "the version"},
+                        });
 }
 
 // The completion asks the command for the names, from the file it would read.

@@ -23,8 +23,7 @@ done
 conffiles=$(dpkg-deb --info "$deb" conffiles 2>&1) || fail "the package has no conffiles: $conffiles"
 [[ $conffiles == "$DATA_FILE" ]] || fail "conffiles: $conffiles"
 
-# Every tag, pedantic ones too, fails the package unless an override in
-# packaging/debian/lintian-overrides gives its reason.
+# Every tag, pedantic ones too, fails the package.
 lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" \
     >"$scratch/lintian.log" 2>&1 || fail "lintian: $(cat "$scratch/lintian.log")"
 

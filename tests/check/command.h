@@ -198,7 +198,9 @@ protected:
             SCOPED_TRACE(args.front());
             const Outcome r = run(program, args, full);
             EXPECT_EQ(r.status, 2);
-            EXPECT_EQ(r.err, name + ": cannot write " + what + ": " + std::strerror(ENOSPC) + "\n");
+            std::string expected = name + ": cannot write ";
+            expected += what + ": " + std::strerror(ENOSPC) + "\n";
+            EXPECT_EQ(r.err, expected);
         }
     }
 

@@ -13,13 +13,14 @@ function(velmora_data_file prefix out)
     endif()
 endfunction()
 
-# velmora_install_data_file(SOURCE LINKS): installs SOURCE as the file, and
-# beside the programs an absolute link to it, made in the folder LINKS.
-function(velmora_install_data_file source links)
+# velmora_install_data_file(SOURCE LINKS PROGRAM_DIR): installs SOURCE as the
+# file, and beside the programs in PROGRAM_DIR an absolute link to it, made
+# in the folder LINKS.
+function(velmora_install_data_file source links program_dir)
     velmora_data_file(${CMAKE_INSTALL_PREFIX} file)
     cmake_path(GET file PARENT_PATH folder)
     file(INSTALL ${source} DESTINATION ${folder})
     file(MAKE_DIRECTORY ${links})
     file(CREATE_LINK ${file} ${links}/data.txt SYMBOLIC)
-    file(INSTALL ${links}/data.txt DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/velmora-civs)
+    file(INSTALL ${links}/data.txt DESTINATION ${CMAKE_INSTALL_PREFIX}/${program_dir})
 endfunction()

@@ -18,6 +18,10 @@ depends=$(field Depends)
 for package in libqt6widgets6 libqt6gui6 libqt6core6 fonts-liberation2; do
     [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
 done
+# The window uses Qt's platform headers, so it needs the very Qt it was
+# built with: the ABI that this system's Qt provides.
+abi=$(dpkg-query -W -f='${Provides}' libqt6core6 | grep -o 'qt6-base-abi (= [^)]*)')
+[[ ", $depends," == *", $abi,"* ]] || fail "Depends lacks $abi: $depends"
 
 # The data file is the one configuration file.
 conffiles=$(dpkg-deb --info "$deb" conffiles 2>&1) || fail "the package has no conffiles: $conffiles"

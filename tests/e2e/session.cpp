@@ -12,7 +12,6 @@
 
 #include <xcb/xcb.h>
 
-#include <grp.h>
 #include <pwd.h>
 
 #include <csignal>
@@ -121,12 +120,18 @@ std::optional<User> unprivilegedUser()
     return nobody ? std::optional(User{nobody->pw_uid, nobody->pw_gid}) : std::optional(User{65534, 65534});
 }
 
-// Runs in the child between fork and exec.
-void becomeUser(std::optional<User> user)
+// Makes command run as user. Not between fork and exec: QProcess starts
+// the child as a vfork that shares this process's memory until it runs,
+// and changing the user there crashed this process in the clang sanitizer
+// build. setpriv changes it in a process of its own.
+void runAs(std::optional<User> user, QString& command, QStringList& arguments)
 {
-    dieWithParent();
-    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0))
-        _exit(126);
+    if (!user)
+        return;
+    arguments = QStringList{u"--reuid=%1"_s.arg(user->uid), u"--regid=%1"_s.arg(user->gid), u"--clear-groups"_s,
+                            u"--"_s, command}
+        + arguments;
+    command = u"setpriv"_s;
 }
 
 bool isNestedCompositor(Desktop desktop)
@@ -356,14 +361,16 @@ QProcessEnvironment Session::desktopEnvironment() const
 QProcess* Session::startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                                 const QString& log, bool unprivileged)
 {
+    QString command = program;
+    QStringList arguments = args;
+    runAs(unprivileged ? unprivilegedUser() : std::nullopt, command, arguments);
     auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(args);
+    process->setProgram(command);
+    process->setArguments(arguments);
     process->setProcessEnvironment(env);
     process->setStandardOutputFile(m_home.filePath(log));
     process->setStandardErrorFile(m_home.filePath(log), QIODevice::Append);
-    const std::optional<User> user = unprivileged ? unprivilegedUser() : std::nullopt;
-    process->setChildProcessModifier([user] { becomeUser(user); });
+    process->setChildProcessModifier([] { dieWithParent(); });
     process->start();
     if (!process->waitForStarted(Patience)) {
         fail(u"cannot start %1: %2"_s.arg(program, process->errorString()));
@@ -862,8 +869,9 @@ bool Session::start(const QString& program, const QString& workingDir, const Lau
     // Between fork and exec: only calls that are safe there.
     const rlim_t addressSpace = launch.addressSpace;
     const std::vector<QByteArray> steps = launch.folderSteps;
-    m_program.setChildProcessModifier([addressSpace, steps, user] {
-        becomeUser(user);
+    runAs(user, command, arguments);
+    m_program.setChildProcessModifier([addressSpace, steps] {
+        dieWithParent();
         if (addressSpace) {
             const rlimit limit{addressSpace, addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0)

@@ -44,8 +44,11 @@ bench: build-all
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bench/run $(BUILD)
 
+# The sanitizer build is clang's, so that the tests run on code from both
+# compilers: the main build takes the default, GCC.
 $(SAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+	    -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 
 test-sanitize: deps $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 
 namespace ui {
@@ -28,7 +30,107 @@ bool handleShortcut(QAbstractButton* button, QEvent* event)
     return true;
 }
 
+// Paints the control as Qt does, then, over it, whatever indicators of
+// the neighbours behind it reach into it. A pixel around each counts: at a
+// scale such as 1.5 the strip the two share is rounded to device pixels,
+// and may reach into the indicator.
+template <class Button>
+void paintButton(Button* button, QStyle::ControlElement element, const QStyleOptionButton& option)
+{
+    QStylePainter painter(button);
+    painter.drawControl(element, option);
+    const QWidget* parent = button->parentWidget();
+    if (!parent)
+        return;
+    const QRect place = button->geometry();
+    const auto drawBehind = [&](const auto* behind) {
+        const QRect indicator = behind->indicatorRect().translated(behind->pos());
+        if (!indicator.adjusted(-1, -1, 1, 1).intersects(place))
+            return;
+        painter.save();
+        painter.translate(behind->pos() - place.topLeft());
+        behind->drawIndicator(painter);
+        painter.restore();
+    };
+    // A parent's children run from back to front.
+    for (const QObject* child : parent->children()) {
+        if (child == button)
+            break;
+        const auto* behind = qobject_cast<const QWidget*>(child);
+        if (!behind || behind->isHidden() || !behind->geometry().intersects(place))
+            continue;
+        if (const auto* box = qobject_cast<const CheckBox*>(behind))
+            drawBehind(box);
+        else if (const auto* civ = qobject_cast<const OptionButton*>(behind))
+            drawBehind(civ);
+    }
+}
+
+QRect indicatorRect(const QWidget* button, QStyle::SubElement where, QRect& known)
+{
+    if (known.isNull()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        known = button->style()->subElementRect(where, &option, button);
+    }
+    return known;
+}
+
+// A change that may move the indicator within the control.
+bool movesIndicator(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ScreenChangeInternal:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QRect CheckBox::indicatorRect() const
+{
+    return ui::indicatorRect(this, QStyle::SE_CheckBoxIndicator, m_indicator);
+}
+
+void CheckBox::drawIndicator(QPainter& painter) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = indicatorRect();
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+}
+
+void CheckBox::paintEvent(QPaintEvent*)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    paintButton(this, QStyle::CE_CheckBox, option);
+}
+
+QRect OptionButton::indicatorRect() const
+{
+    return ui::indicatorRect(this, QStyle::SE_RadioButtonIndicator, m_indicator);
+}
+
+void OptionButton::drawIndicator(QPainter& painter) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = indicatorRect();
+    style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, this);
+}
+
+void OptionButton::paintEvent(QPaintEvent*)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    paintButton(this, QStyle::CE_RadioButton, option);
+}
 
 void CheckBox::mousePressEvent(QMouseEvent* event)
 {
@@ -38,11 +140,15 @@ void CheckBox::mousePressEvent(QMouseEvent* event)
 
 bool CheckBox::event(QEvent* event)
 {
+    if (movesIndicator(event))
+        m_indicator = QRect();
     return handleShortcut(this, event) || QCheckBox::event(event);
 }
 
 bool OptionButton::event(QEvent* event)
 {
+    if (movesIndicator(event))
+        m_indicator = QRect();
     return handleShortcut(this, event) || QRadioButton::event(event);
 }
 

@@ -1,6 +1,7 @@
 // The few places where a Qt widget needs to act like the window's controls:
-// a press anywhere over the control counts, access keys act at once, and
-// picture panels draw their picture unscaled. For screen readers and other
+// a press anywhere over the control counts, access keys act at once, an
+// indicator shows whole under a neighbour in front, and picture panels draw
+// their picture unscaled. For screen readers and other
 // assistive tools, the buttons' actions wait while a modal box is up, panels
 // read their controls in the order given, and a text box is named by its label.
 #pragma once
@@ -17,12 +18,22 @@
 #include <QRadioButton>
 #include <QWidget>
 
+class QPainter;
+
 namespace ui {
 
+// Neighbouring check boxes and option buttons overlap by a pixel. Where the
+// indicator of one behind reaches into that strip, the one in front draws
+// it over its own background: the strip is the front one's, for clicks as
+// for painting, and Qt would show nothing else there.
 class CheckBox : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
+
+    // Where it draws its indicator, and the drawing, in its own coordinates.
+    QRect indicatorRect() const;
+    void drawIndicator(QPainter& painter) const;
 
 signals:
     // Any mouse button, before the toggle of the same click.
@@ -31,7 +42,11 @@ signals:
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    mutable QRect m_indicator; // worked out at the first paint after a change of size or style
 };
 
 class OptionButton : public QRadioButton {
@@ -39,9 +54,16 @@ class OptionButton : public QRadioButton {
 public:
     using QRadioButton::QRadioButton;
 
+    QRect indicatorRect() const;
+    void drawIndicator(QPainter& painter) const;
+
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    mutable QRect m_indicator;
 };
 
 class CommandButton : public QPushButton {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -73,21 +74,19 @@ private:
     // Fusion draws each indicator from gradients and antialiased curves, and
     // the window shows the same few looks dozens of times: each is drawn once,
     // onto the control's own flat background as it would be on screen, and
-    // copied from then on. Only where that background is known to be flat.
+    // copied from then on. Only where that background is known to be flat,
+    // and at a whole scale: at 1.25 or 1.5 an indicator starts inside a
+    // device pixel, and its antialiased edges differ with where it starts.
     bool drawCachedIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
     {
         const QBrush background = widget ? widget->palette().brush(widget->backgroundRole()) : QBrush();
+        const qreal dpr = painter->device()->devicePixelRatio();
         if (!widget || !widget->autoFillBackground() || background.style() != Qt::SolidPattern
             || painter->transform().type() > QTransform::TxTranslate || painter->opacity() != 1.0
-            || !widget->rect().contains(option->rect))
+            || !widget->rect().contains(option->rect) || dpr != std::floor(dpr))
             return false;
-        IndicatorLook look{element,
-                           option->state,
-                           option->rect.size(),
-                           painter->device()->devicePixelRatio(),
-                           background.color().rgba(),
-                           {}};
+        IndicatorLook look{element, option->state, option->rect.size(), dpr, background.color().rgba(), {}};
         for (int role = 0; role < QPalette::NColorRoles; ++role)
             look.colours[role] = option->palette.color(QPalette::ColorRole(role)).rgba();
 

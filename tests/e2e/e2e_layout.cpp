@@ -315,12 +315,12 @@ void MainWindowLayout::controlsSitAtTheirPlaces()
 
     // Boxes and civilization buttons show only their indicators against
     // their background: each indicator sits at the same spot of its place,
-    // centred from top to bottom. The first column is left out, as a
-    // neighbour in front may cover it.
+    // centred from top to bottom, and whole, also where a neighbour in
+    // front overlaps its first column.
     auto indicator = [this](QRect place, QRgb background) {
         QRect found;
         for (int y = place.top(); y <= place.bottom(); ++y) {
-            for (int x = place.left() + 1; x < place.left() + 16; ++x) {
+            for (int x = place.left(); x < place.left() + 16; ++x) {
                 if (pixel({x, y}) != background)
                     found |= QRect(x, y, 1, 1);
             }

@@ -19,10 +19,12 @@ namespace {
 
 constexpr QSize Area{40, 30};
 
-// Paints the indicator for widget at `at` onto its flat background.
-QImage paint(const QStyle& style, QStyle::PrimitiveElement element, QStyle::State state, QWidget& widget, QPoint at)
+// Paints the indicator for widget at `at` onto its flat background, at a scale.
+QImage paint(const QStyle& style, QStyle::PrimitiveElement element, QStyle::State state, QWidget& widget, QPoint at,
+             qreal scale)
 {
-    QImage image(Area, QImage::Format_RGB32);
+    QImage image((QSizeF(Area) * scale).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(widget.palette().color(widget.backgroundRole()));
     QStyleOptionButton option;
     option.initFrom(&widget);
@@ -50,6 +52,7 @@ void TestIndicators::sameAsFusion_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("text");
+    QTest::addColumn<qreal>("scale");
 
     using S = QStyle;
     const QList<std::pair<const char*, QStyle::PrimitiveElement>> elements{{"box", QStyle::PE_IndicatorCheckBox},
@@ -64,12 +67,15 @@ void TestIndicators::sameAsFusion_data()
     };
     for (const auto& [elementName, element] : elements) {
         for (const auto& [stateName, state] : states) {
-            QTest::addRow("%s %s, item box", elementName, stateName)
-                << element << state << QColor(0x004000) << QColor(0x808000);
-            QTest::addRow("%s %s, civilization button", elementName, stateName)
-                << element << state << QColor(0xFFFFCC) << QColor(Qt::black);
-            QTest::addRow("%s %s, dark scheme", elementName, stateName)
-                << element << state << QColor(0x202020) << QColor(0xE0E0E0);
+            // Copies at whole scales; where an indicator starts inside a device pixel, Fusion itself.
+            for (qreal scale : {1.0, 1.25, 1.5, 2.0}) {
+                QTest::addRow("%s %s, item box, scale %g", elementName, stateName, scale)
+                    << element << state << QColor(0x004000) << QColor(0x808000) << scale;
+                QTest::addRow("%s %s, civilization button, scale %g", elementName, stateName, scale)
+                    << element << state << QColor(0xFFFFCC) << QColor(Qt::black) << scale;
+                QTest::addRow("%s %s, dark scheme, scale %g", elementName, stateName, scale)
+                    << element << state << QColor(0x202020) << QColor(0xE0E0E0) << scale;
+            }
         }
     }
 }
@@ -80,6 +86,7 @@ void TestIndicators::sameAsFusion()
     QFETCH(int, state);
     QFETCH(QColor, background);
     QFETCH(QColor, text);
+    QFETCH(qreal, scale);
 
     ui::CheckBox widget;
     widget.resize(Area);
@@ -94,8 +101,8 @@ void TestIndicators::sameAsFusion()
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
     const auto s = QStyle::State(state);
     for (QPoint at : {QPoint(0, 0), QPoint(7, 9), QPoint(7, 9)}) { // the last one from the copy
-        const QImage want = paint(*fusion, element, s, widget, at);
-        QCOMPARE(paint(*QApplication::style(), element, s, widget, at), want);
+        const QImage want = paint(*fusion, element, s, widget, at, scale);
+        QCOMPARE(paint(*QApplication::style(), element, s, widget, at, scale), want);
     }
 }
 
@@ -103,7 +110,7 @@ void TestIndicators::textureBehindIsDrawnDirectly()
 {
     // Without a flat fill of its own the indicator lies on whatever is
     // behind it; drawn through Fusion straight onto a pattern, as without a copy.
-    ui::CheckBox widget;
+    QCheckBox widget;
     widget.resize(Area);
     widget.setAutoFillBackground(false);
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));

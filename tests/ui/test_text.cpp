@@ -36,6 +36,8 @@ QImage textArea(QWidget* control)
         QStyleOptionButton option;
         option.initFrom(civ);
         area = civ->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, civ);
+        // Less the last column, where it shows the circle of the neighbour behind it.
+        area.setRight(area.right() - 1);
     } else if (auto* frame = qobject_cast<QFrame*>(control)) {
         area = frame->contentsRect();
     }

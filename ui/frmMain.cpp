@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 
@@ -186,6 +187,7 @@ frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent) : QWi
     createItemBoxes();
     setStacking();
     setTabOrder();
+    followScheme();
     connectReactions();
     windowsystem::addOwnTitleBar(this);
     Form_Load();
@@ -209,6 +211,23 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         QWidget::closeEvent(event);
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    // The desktop's scheme changed, once the controls exist.
+    if (event->type() == QEvent::PaletteChange && optCiv[0])
+        followScheme();
+    QWidget::changeEvent(event);
+}
+
+void frmMain::followScheme()
+{
+    // Where the scheme's colour would not read on the fixed yellow of the
+    // first civilization button, plain or found by Match, it is black.
+    QPalette first = optCiv[0]->palette();
+    look::setReadableOver(first, QPalette::WindowText, palette(), {look::PlainCiv, look::MatchedCiv});
+    optCiv[0]->setPalette(first);
 }
 
 // The controls are made in the order a screen reader meets them: panels,
@@ -278,7 +297,7 @@ void frmMain::createCivButtons()
     civPalette.setColor(QPalette::Window, look::PlainCiv);
     civPalette.setColor(QPalette::Base, look::MarkFace);
     civPalette.setColor(QPalette::Text, look::Mark);
-    // The first button keeps the scheme's own option-button text colour.
+    // The first button keeps the scheme's own option-button text colour (followScheme).
     QPalette blackCivPalette = civPalette;
     blackCivPalette.setColor(QPalette::WindowText, look::CivText);
     const QFont civFont = look::civFont();

@@ -44,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Refused while the About box shows: the window takes no input then.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 signals:
     // Raised as each reaction begins; index is -1 for those without one.
@@ -67,6 +68,8 @@ private:
     void connectReactions();
     void setTabOrder(); // and the order in which screen readers read
     void setStacking();
+    // The scheme's colours where they lie over the window's fixed ones.
+    void followScheme();
 
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;

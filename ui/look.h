@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 
 class QApplication;
 class QWidget;
@@ -47,6 +48,20 @@ inline const QColor AbilitiesHeadingText{0x00, 0x00, 0x00};
 // and the selected civilization always show.
 inline const QColor MarkFace{0xFF, 0xFF, 0xFF};
 inline const QColor Mark{0x00, 0x00, 0x00};
+
+// WCAG's contrast ratio of two colours by their relative luminance: from 1,
+// the same, to 21, black on white.
+qreal contrast(QColor a, QColor b);
+// A colour of the desktop's scheme drawn over fixed colours (a caption or a
+// mark over a panel): the scheme's own where it keeps the contrast that text
+// needs, 4.5:1, on each of them, else the fixed palette's black.
+inline constexpr qreal ReadableContrast = 4.5;
+inline const QColor ReadableBlack{0x00, 0x00, 0x00};
+QColor readableOver(QColor scheme, std::initializer_list<QColor> fixed);
+// Sets one role of a palette, in each colour group, to the scheme's colour
+// for it, as readableOver gives it.
+void setReadableOver(QPalette& palette, QPalette::ColorRole role, const QPalette& scheme,
+                     std::initializer_list<QColor> fixed);
 
 // The About box.
 inline const QColor AboutBackground{0x80, 0x40, 0x40};

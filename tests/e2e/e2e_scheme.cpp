@@ -1,13 +1,17 @@
 // The main window under a dark desktop colour scheme and under the standard
 // one, read back from screenshots of the real program. The check squares and
 // civilization circles on the fixed-colour panels look the same under both: a
-// light face, with a dark mark where ticked or selected. The abilities box,
-// the command buttons and the first civilization's caption follow the scheme.
+// light face, with a dark mark where ticked or selected. The abilities box
+// and the command buttons follow the scheme; the first civilization's caption
+// would too, but the scheme's light text does not read on its pale button.
 #include "places.h"
 #include "session.h"
 
 #include <QFile>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using e2e::WindowId;
@@ -64,6 +68,22 @@ constexpr QPoint Parking{10, 10}; // the bare texture, where the pointer lights 
 QRect markArea(QRect place)
 {
     return {place.left() + 1, place.top(), 15, place.height()};
+}
+
+constexpr QRgb PaleYellow = 0xFFFFFFCC;
+
+// WCAG's contrast ratio, by relative luminance.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 int lightness(QRgb c)
@@ -185,15 +205,18 @@ void Scheme::restFollowsScheme()
         QVERIFY2(ink >= 10, qPrintable(u"%1 light pixels"_s.arg(ink)));
     }
 
-    // The scheme's text colour reaches the first civilization's caption only.
+    // The scheme's light text colour would not read on the pale first
+    // civilization button, so every caption is black, the first one too:
+    // each of its inked pixels stands out 4.5:1 or more against the button.
     auto caption = [](int c) { return pixels(civPlace(c)).adjusted(20, 2, -2, -2); };
     auto isColour = [](QRgb colour) { return [colour](QRgb c) { return c == colour; }; };
-    QVERIFY(count(m_dark, caption(0), isColour(DarkText)) >= 10);
-    QCOMPARE(count(m_dark, caption(0), isColour(Black)), 0);
-    for (int c : {1, 2}) {
+    for (int c : {0, 1, 2}) {
         QVERIFY(count(m_dark, caption(c), isColour(Black)) >= 10);
         QCOMPARE(count(m_dark, caption(c), isColour(DarkText)), 0);
     }
+    const int faint = count(m_dark, caption(0),
+                            [](QRgb c) { return c != PaleYellow && contrast(c, PaleYellow) < 4.5; });
+    QCOMPARE(faint, 0);
 }
 
 QTEST_GUILESS_MAIN(Scheme)

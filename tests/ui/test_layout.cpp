@@ -2,6 +2,7 @@
 // the whole-area hit test and how names from data.txt reach the screen.
 #include "controls.h"
 #include "fixture.h"
+#include "look.h"
 #include "places.h"
 
 #include <QApplication>
@@ -31,7 +32,11 @@ private slots:
     void boxGrid();
     void colours();
     void rendering();
+    void contrastRatio_data();
+    void contrastRatio();
+    void schemeTextColour_data();
     void schemeTextColour();
+    void schemeChangesWhileOpen();
     void fonts();
     void stacking_data();
     void stacking();
@@ -214,24 +219,83 @@ void TestLayout::rendering()
     }
 }
 
+void TestLayout::contrastRatio_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("either way round") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("the same") << QColor(0x808000) << QColor(0x808000) << 1.0;
+    QTest::newRow("grey #777 on white") << QColor(0x777777) << QColor(Qt::white) << 4.48;
+    QTest::newRow("light text on the plain yellow") << QColor(0xE6E8EB) << QColor(0xFFFFCC) << 1.19;
+}
+
+void TestLayout::contrastRatio()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(qreal, ratio);
+    QVERIFY2(qAbs(look::contrast(a, b) - ratio) < 0.01, qPrintable(QString::number(look::contrast(a, b))));
+}
+
+void TestLayout::schemeTextColour_data()
+{
+    QTest::addColumn<QColor>("scheme");
+    QTest::addColumn<QColor>("first");
+    QTest::newRow("dark blue") << QColor(0x2040A0) << QColor(0x2040A0);
+    QTest::newRow("grey, 4.8:1 on the Match yellow") << QColor(0x6E6E6E) << QColor(0x6E6E6E);
+    // Readable on the plain button (4.6:1), not once Match has found it (4.49:1).
+    QTest::newRow("grey, short on the Match yellow") << QColor(0x737373) << QColor(Qt::black);
+    QTest::newRow("light, of a dark scheme") << QColor(0xE6E8EB) << QColor(Qt::black);
+}
+
 void TestLayout::schemeTextColour()
 {
-    // A scheme whose text is not black reaches the first civilization only.
+    // A scheme whose text is not black reaches the first civilization only,
+    // where it reads on the fixed yellow behind it.
+    QFETCH(QColor, scheme);
+    QFETCH(QColor, first);
     const QPalette before = QApplication::palette();
-    QPalette scheme = before;
-    scheme.setColor(QPalette::WindowText, QColor(0x2040A0));
-    QApplication::setPalette(scheme);
-    QColor first, second, box;
+    QPalette palette = before;
+    palette.setColor(QPalette::WindowText, scheme);
+    QApplication::setPalette(palette);
+    QColor shown, second, box;
     {
         Window fresh;
-        first = textColour(fresh.w->optCiv[0]);
+        shown = textColour(fresh.w->optCiv[0]);
         second = textColour(fresh.w->optCiv[1]);
         box = textColour(fresh.w->chkStat[0]);
     }
     QApplication::setPalette(before);
-    QCOMPARE(first, QColor(0x2040A0));
+    QCOMPARE(shown, first);
     QCOMPARE(second, QColor(Qt::black));
     QCOMPARE(box, QColor(0x808000));
+}
+
+void TestLayout::schemeChangesWhileOpen()
+{
+    // The desktop switches to a dark scheme and back while the window is open.
+    const QPalette before = QApplication::palette();
+    QPalette dark = before, blue = before;
+    dark.setColor(QPalette::WindowText, QColor(0xE6E8EB));
+    blue.setColor(QPalette::WindowText, QColor(0x2040A0));
+    QApplication::setPalette(blue);
+    Window fresh;
+    const auto switchTo = [&](const QPalette& scheme) {
+        QApplication::setPalette(scheme);
+        // As a running application tells its windows; the test runs no event loop of its own.
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QApplication::sendEvent(fresh.w.get(), &changed);
+        return textColour(fresh.w->optCiv[0]);
+    };
+    const QColor inBlue = textColour(fresh.w->optCiv[0]);
+    const QColor inDark = switchTo(dark);
+    const QColor backInBlue = switchTo(blue);
+    switchTo(before);
+    QCOMPARE(inBlue, QColor(0x2040A0));
+    QCOMPARE(inDark, QColor(Qt::black));
+    QCOMPARE(backInBlue, QColor(0x2040A0));
 }
 
 void TestLayout::fonts()

@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,10 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
 
 namespace ui {
 namespace {
@@ -28,6 +34,70 @@ bool handleShortcut(QAbstractButton* button, QEvent* event)
         button->setFocus(Qt::ShortcutFocusReason);
     button->click();
     return true;
+}
+
+// Whether the control shows in its window at all: the blank option lies
+// wholly beyond its edge.
+bool liesInWindow(const QWidget* control)
+{
+    const QWidget* window = control->window();
+    return !control->isHidden() && control->isEnabled()
+        && QRect(QPoint(), window->size()).intersects(QRect(control->mapTo(window, QPoint()), control->size()));
+}
+
+// The member of an option group that Tab stops at.
+QAbstractButton* groupStop(const QButtonGroup* group)
+{
+    QAbstractButton* selected = group->checkedButton();
+    if (selected && liesInWindow(selected))
+        return selected;
+    const QList<QAbstractButton*> members = group->buttons();
+    const auto first = std::find_if(members.begin(), members.end(), liesInWindow);
+    return first != members.end() ? *first : selected;
+}
+
+// Qt lets Tab stop at the member that last had the focus; this one stops at
+// groupStop, whatever had the focus, and never at a member out of sight.
+void keepGroupStop(const QAbstractButton* button)
+{
+    const QButtonGroup* group = button->group();
+    if (!group)
+        return;
+    const QAbstractButton* stop = groupStop(group);
+    for (QAbstractButton* member : group->buttons()) {
+        const auto policy = member->focusPolicy();
+        member->setFocusPolicy(member == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                              : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+}
+
+// The member of the group that an arrow key leads to: the nearest that way,
+// one in line before any other; none at the edge of the group.
+QAbstractButton* neighbourTowards(const QAbstractButton* from, int key)
+{
+    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+    const QRect here(from->mapToGlobal(QPoint()), from->size());
+    QAbstractButton* nearest = nullptr;
+    std::tuple<bool, int, int> best;
+    for (QAbstractButton* member : from->group()->buttons()) {
+        if (member == from || !liesInWindow(member))
+            continue;
+        const QRect there(member->mapToGlobal(QPoint()), member->size());
+        const QPoint step = there.center() - here.center();
+        const int ahead = key == Qt::Key_Left ? -step.x()
+            : key == Qt::Key_Right            ? step.x()
+            : key == Qt::Key_Up               ? -step.y()
+                                              : step.y();
+        const int aside = std::abs(across ? step.y() : step.x());
+        const bool inLine = across ? there.top() <= here.bottom() && here.top() <= there.bottom()
+                                   : there.left() <= here.right() && here.left() <= there.right();
+        const std::tuple score{!inLine, ahead, aside};
+        if (ahead > 0 && (!nearest || score < best)) {
+            nearest = member;
+            best = score;
+        }
+    }
+    return nearest;
 }
 
 // Paints the control as Qt does, then, over it, whatever indicators of
@@ -112,6 +182,37 @@ void CheckBox::paintEvent(QPaintEvent*)
     paintButton(this, QStyle::CE_CheckBox, option);
 }
 
+OptionButton::OptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
+{
+    connect(this, &QAbstractButton::toggled, this, [this] { keepGroupStop(this); });
+}
+
+void OptionButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (!group() || (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    // From a member out of sight, which holds the focus only as the window
+    // opens, the keys lead into the group, selecting nothing yet.
+    const bool seen = liesInWindow(this);
+    QAbstractButton* next = seen ? neighbourTowards(this, key) : groupStop(group());
+    if (!next || next == this) {
+        event->ignore();
+        return;
+    }
+    if (seen)
+        next->click();
+    next->setFocus(key == Qt::Key_Left || key == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+void OptionButton::focusInEvent(QFocusEvent* event)
+{
+    QRadioButton::focusInEvent(event);
+    keepGroupStop(this);
+}
+
 QRect OptionButton::indicatorRect() const
 {
     return ui::indicatorRect(this, QStyle::SE_RadioButtonIndicator, m_indicator);
@@ -185,6 +286,13 @@ PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent) : Panel(pare
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void PicturePanel::setMarkColour(QColor colour)
+{
+    m_markColour = colour;
+    if (hasFocus())
+        updateMark();
+}
+
 void PicturePanel::paintEvent(QPaintEvent* event)
 {
     // One rectangle of the exposed region at a time, each a plain copy:
@@ -195,6 +303,32 @@ void PicturePanel::paintEvent(QPaintEvent* event)
         painter.setClipRect(rect);
         painter.drawPixmap(rect.topLeft(), m_picture, rect);
     }
+    if (!hasFocus())
+        return;
+    // The style's focus mark, as the other controls show it: only once the
+    // keyboard has been used in the window.
+    painter.setClipRegion(event->region());
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    if (m_markColour.isValid())
+        option.palette.setColor(QPalette::WindowText, m_markColour);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void PicturePanel::focusInEvent(QFocusEvent*)
+{
+    updateMark();
+}
+
+void PicturePanel::focusOutEvent(QFocusEvent*)
+{
+    updateMark();
+}
+
+void PicturePanel::updateMark()
+{
+    // The mark lies on the edge: the picture and the controls inside keep their pixels.
+    update(QRegion(rect()) - QRegion(rect().adjusted(1, 1, -1, -1)));
 }
 
 // ---- What assistive tools see ------------------------------------------------------

@@ -49,10 +49,14 @@ private:
     mutable QRect m_indicator; // worked out at the first paint after a change of size or style
 };
 
+// An option button of a group. The keyboard knows only the members that lie
+// inside the window: Tab stops at the selected one, or where none of them is
+// selected at the first of them, unselected; the arrow keys select the
+// nearest one that way.
 class OptionButton : public QRadioButton {
     Q_OBJECT
 public:
-    using QRadioButton::QRadioButton;
+    explicit OptionButton(const QString& text, QWidget* parent = nullptr);
 
     QRect indicatorRect() const;
     void drawIndicator(QPainter& painter) const;
@@ -60,6 +64,8 @@ public:
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -91,17 +97,26 @@ private:
 };
 
 // Draws its picture from the top-left corner, one image pixel to one
-// logical pixel, cut off at the edges. Takes the focus without marking it.
+// logical pixel, cut off at the edges. Takes the focus, and marks it along
+// its edges once the keyboard has moved the focus in the window.
 class PicturePanel : public Panel {
     Q_OBJECT
 public:
     PicturePanel(const QPixmap& picture, QWidget* parent);
 
+    // The colour of the focus mark; the panel's text colour until set.
+    void setMarkColour(QColor colour);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void updateMark();
+
     QPixmap m_picture;
+    QColor m_markColour;
 };
 
 // A label whose text is content: a screen reader reads it as text, under the

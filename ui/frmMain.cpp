@@ -224,10 +224,14 @@ void frmMain::changeEvent(QEvent* event)
 void frmMain::followScheme()
 {
     // Where the scheme's colour would not read on the fixed yellow of the
-    // first civilization button, plain or found by Match, it is black.
+    // first civilization button, plain or found by Match, it is black; so
+    // is the focus mark on the pale pictures.
     QPalette first = optCiv[0]->palette();
     look::setReadableOver(first, QPalette::WindowText, palette(), {look::PlainCiv, look::MatchedCiv});
     optCiv[0]->setPalette(first);
+    const QColor mark = look::readableOver(palette().color(QPalette::WindowText), {look::TopPanel});
+    Picture1->setMarkColour(mark);
+    Picture2->setMarkColour(mark);
 }
 
 // The controls are made in the order a screen reader meets them: panels,

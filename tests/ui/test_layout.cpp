@@ -41,6 +41,7 @@ private slots:
     void stacking_data();
     void stacking();
     void tabOrder();
+    void firstFocus_data();
     void firstFocus();
     void accessibleNames();
     void hitWholeArea_data();
@@ -388,17 +389,22 @@ void TestLayout::tabOrder()
     QCOMPARE(m.Frame2->focusPolicy(), Qt::NoFocus);
 }
 
+void TestLayout::firstFocus_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab reaches chkStat(0)") << false;
+    QTest::newRow("Shift+Tab reaches cmdAbout") << true;
+}
+
 void TestLayout::firstFocus()
 {
+    QFETCH(bool, backwards);
     // A window of its own, so earlier tests' focus moves don't count.
     Window fresh;
     frmMain& m = *fresh.w;
     QCOMPARE(QApplication::focusWidget(), m.optBlank);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m.chkStat[0]);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), m.cmdAbout);
+    QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), backwards ? static_cast<QWidget*>(m.cmdAbout) : m.chkStat[0]);
 }
 
 void TestLayout::accessibleNames()

@@ -1,0 +1,214 @@
+// The main window by keyboard alone, on the real program: every stop of a
+// full Tab cycle shows where the focus is, the civilization group's stop
+// while nothing is selected is the first civilization, and the arrow keys
+// move the selection among the 16 buttons without ever emptying it. Read
+// back from screenshots.
+#include "places.h"
+#include "session.h"
+
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using e2e::WindowId;
+
+namespace {
+
+using namespace e2e;
+using namespace places;
+
+// Named items and civilizations, each civilization with abilities of its own.
+QByteArray fixtureData()
+{
+    QStringList header;
+    for (int t = 0; t < TechCount; ++t)
+        header << u"Hal%1"_s.arg(t);
+    QByteArray data = header.join(u',').toLatin1() + "\r\n";
+    for (int c = 0; c < CivCount; ++c) {
+        QStringList line{u"Orm%1"_s.arg(c)};
+        for (int t = 0; t < TechCount; ++t)
+            line << ((t + c) % 3 ? u"1"_s : u"0"_s);
+        line << u"Kiln %1;Weir %1"_s.arg(c);
+        data += line.join(u',').toLatin1() + "\r\n";
+    }
+    return data;
+}
+
+struct Stop {
+    QString name;
+    QRect place; // in the client area
+};
+
+// One full Tab cycle from the first item box, by the tab indices, with the
+// first civilization as the group's stop while none is selected.
+std::vector<Stop> tabCycle()
+{
+    std::vector<Stop> stops;
+    const auto box = [&](int t) { stops.push_back({u"box %1"_s.arg(t), boxPlace(t)}); };
+    for (int t : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19})
+        box(t);
+    for (int t = 21; t <= 30; ++t)
+        box(t);
+    box(32);
+    for (int t = 34; t <= 57; ++t)
+        box(t);
+    for (int t : {61, 62, 63})
+        box(t);
+    stops.push_back({u"Picture1"_s, pixels(Picture1)});
+    stops.push_back({u"Clear"_s, pixels(Clear)});
+    stops.push_back({u"Match"_s, pixels(Match)});
+    stops.push_back({u"civilization 0"_s, pixels(civPlace(0))});
+    stops.push_back({u"Picture2"_s, pixels(Picture2)});
+    for (int t : {20, 14, 18, 6, 31, 58, 59, 60, 64, 33})
+        box(t);
+    stops.push_back({u"About"_s, pixels(About)});
+    return stops;
+}
+
+// Where two client-area pictures differ; an empty rectangle where they do not.
+QRect changed(const QImage& a, const QImage& b)
+{
+    QRect found;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+QString describe(QRect r)
+{
+    return r.isEmpty() ? u"nothing"_s : u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The selected civilizations, by the dark dot in the middle of their circles.
+QList<int> selectedCivs(const QImage& client)
+{
+    QList<int> selected;
+    for (int c = 0; c < CivCount; ++c) {
+        const QRect place = pixels(civPlace(c));
+        const QRect middle(place.left() + 5, place.top() + 6, 5, 5);
+        int dark = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                dark += QColor(client.pixel(x, y)).lightness() < 60 ? 1 : 0;
+        }
+        if (dark > 4)
+            selected << c;
+    }
+    return selected;
+}
+
+// Whether the abilities box shows text: ink below its top-left corner.
+bool abilitiesShown(const QImage& client)
+{
+    const QRect inside = pixels(Skills).adjusted(3, 3, -3, -3);
+    const QRgb paper = client.pixel(inside.bottomRight());
+    int ink = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ink += client.pixel(x, y) != paper ? 1 : 0;
+    }
+    return ink > 20;
+}
+
+} // namespace
+
+class Keyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void everyStopShowsTheFocus();
+    void arrowsKeepASelection();
+
+private:
+    // Presses keys and waits until the client area settles in a look that check accepts.
+    QString press(const QString& keys, const std::function<QString(const QImage&)>& check);
+
+    std::unique_ptr<e2e::Install> m_install;
+    std::unique_ptr<e2e::Session> m_session;
+    WindowId m_window = 0;
+    QRect m_client;
+    QImage m_first; // the client area as first shown
+};
+
+void Keyboard::init()
+{
+    m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
+    m_session = std::make_unique<e2e::Session>();
+    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_window, m_client);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY2(m_session->moveMouse(m_window, QPoint(5, 5)), qPrintable(m_session->error()));
+    m_first = m_session->settledScreenshot(m_client).copy(m_client);
+    QVERIFY2(!m_first.isNull(), qPrintable(m_session->error()));
+}
+
+QString Keyboard::press(const QString& keys, const std::function<QString(const QImage&)>& check)
+{
+    if (!m_session->key(m_window, keys))
+        return m_session->error();
+    return m_session->waitForLook(m_client, [&](const QImage& shot) { return check(shot.copy(m_client)); });
+}
+
+void Keyboard::everyStopShowsTheFocus()
+{
+    // Nothing marks the focus as the window opens.
+    QCOMPARE(selectedCivs(m_first), QList<int>());
+    // Each stop in turn, and round to the first again: the window differs
+    // from its first look there, and only there.
+    const std::vector<Stop> cycle = tabCycle();
+    QStringList failures;
+    for (std::size_t n = 0; n <= cycle.size(); ++n) {
+        const Stop& stop = cycle[n % cycle.size()];
+        const QString wrong = press(u"Tab"_s, [&](const QImage& client) {
+            const QRect mark = changed(client, m_first);
+            return !mark.isEmpty() && stop.place.adjusted(-1, -1, 1, 1).contains(mark)
+                ? QString()
+                : u"%1: changed %2"_s.arg(stop.name, describe(mark));
+        });
+        if (!wrong.isEmpty())
+            failures << wrong;
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u"; "_s)));
+}
+
+void Keyboard::arrowsKeepASelection()
+{
+    // Back from the first stop: About, ten boxes, the logo, then the group.
+    for (int n = 0; n < 12; ++n)
+        QVERIFY2(m_session->key(m_window, u"shift+Tab"_s), qPrintable(m_session->error()));
+    const QRect first = pixels(civPlace(0));
+    QString wrong = press(u"shift+Tab"_s, [&](const QImage& client) {
+        const QRect mark = changed(client, m_first);
+        if (mark.isEmpty() || !first.adjusted(-1, -1, 1, 1).contains(mark))
+            return u"the focus is not on the first civilization: changed %1"_s.arg(describe(mark));
+        return selectedCivs(client).isEmpty() ? QString() : u"a civilization is selected"_s;
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+    // Focused, not selected; then each arrow selects, and the edges hold.
+    struct Step {
+        const char* key;
+        int selected;
+    };
+    const Step steps[] = {{"Right", 1}, {"Right", 2}, {"Right", 3}, {"Right", 3}, {"Up", 3},    {"Down", 7},
+                          {"Down", 11}, {"Down", 15}, {"Down", 15}, {"Left", 14}, {"Left", 13}, {"Left", 12},
+                          {"Left", 12}, {"Up", 8},    {"Up", 4},    {"Up", 0},    {"Up", 0},    {"Left", 0}};
+    for (const Step& step : steps) {
+        wrong = press(QString::fromLatin1(step.key), [&](const QImage& client) {
+            const QList<int> selected = selectedCivs(client);
+            if (selected != QList<int>{step.selected})
+                return u"selected %1"_s.arg(selected.isEmpty() ? u"none"_s : QString::number(selected.value(0)));
+            return abilitiesShown(client) ? QString() : u"no abilities shown"_s;
+        });
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(u"%1 to %2: %3"_s.arg(QLatin1StringView(step.key)).arg(step.selected).arg(wrong)));
+    }
+}
+
+QTEST_GUILESS_MAIN(Keyboard)
+#include "e2e_keyboard.moc"

@@ -1,0 +1,208 @@
+// The main window by keyboard alone: where Tab stops, where the arrow keys
+// lead in the civilization group, and the focus mark of the picture panels.
+#include "controls.h"
+#include "fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+// The stops of one full Tab cycle from the first item box, as the tab
+// indices order them, with the group's one stop among the civilizations.
+QList<QWidget*> stopsOfACycle(frmMain& m, QWidget* groupStop)
+{
+    QList<QWidget*> stops;
+    for (int t : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19})
+        stops << m.chkStat[t];
+    for (int t = 21; t <= 30; ++t)
+        stops << m.chkStat[t];
+    stops << m.chkStat[32];
+    for (int t = 34; t <= 57; ++t)
+        stops << m.chkStat[t];
+    for (int t : {61, 62, 63})
+        stops << m.chkStat[t];
+    stops << m.Picture1 << m.cmdClear << m.cmdMatch;
+    // Civilizations 11 to 4, 2, 1, 0, 3, then Picture2, then 12 to 15.
+    const QList<int> before{11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 3};
+    const auto it = std::find(m.optCiv.begin(), m.optCiv.end(), groupStop);
+    const int stop = int(it - m.optCiv.begin());
+    if (before.contains(stop))
+        stops << groupStop;
+    stops << m.Picture2;
+    if (!before.contains(stop))
+        stops << groupStop;
+    for (int t : {20, 14, 18, 6, 31, 58, 59, 60, 64, 33})
+        stops << m.chkStat[t];
+    stops << m.cmdAbout;
+    return stops;
+}
+
+int selectedCiv(const frmMain& m)
+{
+    for (int c = 0; c < civdata::CivCount; ++c) {
+        if (m.optCiv[c]->isChecked())
+            return c;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tabStops_data();
+    void tabStops();
+    void arrows_data();
+    void arrows();
+    void arrowsFromTheStart();
+    void spaceOnTheGroupStop();
+    void panelMarks();
+};
+
+void TestKeyboard::tabStops_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("nothing selected: the first civilization") << -1;
+    QTest::newRow("civilization 5 selected") << 5;
+    QTest::newRow("civilization 13 selected, after the logo") << 13;
+}
+
+void TestKeyboard::tabStops()
+{
+    QFETCH(int, selected);
+    Window fresh;
+    frmMain& m = *fresh.w;
+    if (selected >= 0)
+        pick(m, selected);
+    // Whatever had the focus before.
+    m.optCiv[9]->setFocus(Qt::MouseFocusReason);
+    m.chkStat[0]->setFocus(Qt::TabFocusReason);
+
+    const QList<QWidget*> expected = stopsOfACycle(m, m.optCiv[selected < 0 ? 0 : selected]);
+    QList<QWidget*> forth{QApplication::focusWidget()};
+    for (int n = 1; n <= expected.size(); ++n) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forth << QApplication::focusWidget();
+    }
+    QCOMPARE(forth.mid(0, expected.size()), expected);
+    QCOMPARE(forth.last(), expected.first()); // round again
+    QList<QWidget*> back;
+    for (int n = 0; n < expected.size(); ++n) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(QApplication::focusWidget());
+    }
+    QCOMPARE(back, expected);
+    // Only the keyboard went round: the selection is as it was.
+    QCOMPARE(selectedCiv(m), selected);
+    QCOMPARE(m.optBlank->isChecked(), selected < 0);
+}
+
+void TestKeyboard::arrows_data()
+{
+    QTest::addColumn<int>("from"); // the selected civilization with the focus, or -1 for none selected
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to"); // selected and focused after the key
+    // The grid: 0-3 in row 0, 4-7 row 1, 8-11 row 2, 12-15 row 3; rows 2 and 3 overlap.
+    QTest::newRow("right") << 0 << int(Qt::Key_Right) << 1;
+    QTest::newRow("down") << 0 << int(Qt::Key_Down) << 4;
+    QTest::newRow("left") << 6 << int(Qt::Key_Left) << 5;
+    QTest::newRow("up") << 7 << int(Qt::Key_Up) << 3;
+    QTest::newRow("right in the row, not the overlapping one") << 8 << int(Qt::Key_Right) << 9;
+    QTest::newRow("up from the overlapping row") << 13 << int(Qt::Key_Up) << 9;
+    QTest::newRow("down into the overlapping row") << 11 << int(Qt::Key_Down) << 15;
+    // At the edge nothing changes: the blank option beyond it is never reached.
+    QTest::newRow("right edge, where the blank lies") << 3 << int(Qt::Key_Right) << 3;
+    QTest::newRow("up at the top edge") << 2 << int(Qt::Key_Up) << 2;
+    QTest::newRow("left edge") << 12 << int(Qt::Key_Left) << 12;
+    QTest::newRow("bottom edge") << 14 << int(Qt::Key_Down) << 14;
+    // From the group's stop while nothing is selected, an arrow selects as usual.
+    QTest::newRow("from the unselected stop, right") << -1 << int(Qt::Key_Right) << 1;
+    QTest::newRow("from the unselected stop, down") << -1 << int(Qt::Key_Down) << 4;
+}
+
+void TestKeyboard::arrows()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    Window fresh;
+    frmMain& m = *fresh.w;
+    if (from >= 0)
+        pick(m, from);
+    m.optCiv[from < 0 ? 0 : from]->setFocus(Qt::TabFocusReason);
+    ReactionLog log(m);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), m.optCiv[to]);
+    QCOMPARE(selectedCiv(m), to);
+    QVERIFY(!m.optBlank->isChecked());
+    QCOMPARE(m.lblSkills->text(), QStringLiteral("= Skill%1a\n= Skill%1b").arg(to));
+    if (to == from)
+        QCOMPARE(log.take(), QStringList());
+}
+
+void TestKeyboard::arrowsFromTheStart()
+{
+    // The focus starts on the blank option, out of sight; any arrow brings
+    // it to the first civilization, selecting nothing yet.
+    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        Window fresh;
+        frmMain& m = *fresh.w;
+        QCOMPARE(QApplication::focusWidget(), m.optBlank);
+        ReactionLog log(m);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), m.optCiv[0]);
+        QVERIFY(m.optBlank->isChecked());
+        QCOMPARE(log.take(), QStringList());
+    }
+}
+
+void TestKeyboard::spaceOnTheGroupStop()
+{
+    Window fresh;
+    frmMain& m = *fresh.w;
+    m.chkStat[0]->setFocus(Qt::TabFocusReason);
+    while (QApplication::focusWidget() != m.optCiv[0] && QApplication::focusWidget() != m.cmdAbout)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m.optCiv[0]);
+    QVERIFY(!m.optCiv[0]->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(selectedCiv(m), 0);
+    QCOMPARE(m.lblSkills->text(), QStringLiteral("= Skill0a\n= Skill0b"));
+}
+
+void TestKeyboard::panelMarks()
+{
+    // A picture panel shows a mark while it holds the focus, once the
+    // keyboard has moved the focus in the window; a click alone shows none.
+    Window fresh;
+    frmMain& m = *fresh.w;
+    const QImage plain1 = m.Picture1->grab().toImage();
+    m.Picture1->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!m.testAttribute(Qt::WA_KeyboardFocusChange));
+    QCOMPARE(m.Picture1->grab().toImage(), plain1);
+
+    // Each reached with Tab from the stop before it.
+    for (const auto& [before, panel] :
+         {std::pair<QWidget*, ui::PicturePanel*>{m.chkStat[63], m.Picture1}, {m.optCiv[0], m.Picture2}}) {
+        m.chkStat[0]->setFocus(Qt::TabFocusReason); // in the other panel
+        const QImage plain = panel->grab().toImage();
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), panel);
+        const QImage marked = panel->grab().toImage();
+        QVERIFY(marked != plain);
+        // Along the edge only: inside, the picture is untouched.
+        const QRect inside = panel->rect().adjusted(1, 1, -1, -1);
+        QCOMPARE(marked.copy(inside), plain.copy(inside));
+        m.chkStat[0]->setFocus(Qt::TabFocusReason);
+        QCOMPARE(panel->grab().toImage(), plain);
+    }
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "test_keyboard.moc"

@@ -187,6 +187,25 @@ OptionButton::OptionButton(const QString& text, QWidget* parent) : QRadioButton(
     connect(this, &QAbstractButton::toggled, this, [this] { keepGroupStop(this); });
 }
 
+void OptionButton::setHighlight(const QString& why)
+{
+    if (why == m_highlight)
+        return;
+    const bool wasHighlighted = !m_highlight.isEmpty();
+    m_highlight = why;
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    if (wasHighlighted == why.isEmpty()) {
+        QAccessible::State selected;
+        selected.selected = true;
+        QAccessibleStateChangeEvent changed(this, selected);
+        QAccessible::updateAccessibility(&changed);
+        // Qt's bridge to AT-SPI reports a change of the selected state from this one.
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
 void OptionButton::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -280,6 +299,16 @@ QList<QWidget*> Panel::readingOrder() const
     return order;
 }
 
+void TextBox::setText(const QString& text)
+{
+    const QString before = QLabel::text();
+    if (text == before)
+        return;
+    QLabel::setText(text);
+    QAccessibleTextUpdateEvent changed(this, 0, before, text);
+    QAccessible::updateAccessibility(&changed);
+}
+
 PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent) : Panel(parent), m_picture(picture)
 {
     setAutoFillBackground(true);
@@ -366,6 +395,10 @@ public:
             text = withoutAccessKey(button()->text());
         if (text.isEmpty() && t == QAccessible::Accelerator)
             text = QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        if (text.isEmpty() && t == QAccessible::Description) {
+            if (auto* option = qobject_cast<OptionButton*>(button()))
+                text = option->highlight();
+        }
         return text;
     }
 
@@ -375,6 +408,8 @@ public:
         state.checkable = button()->isCheckable();
         state.checked = button()->isChecked();
         state.pressed = button()->isDown();
+        if (auto* option = qobject_cast<OptionButton*>(button()))
+            state.selected = !option->highlight().isEmpty();
         if (auto* command = qobject_cast<QPushButton*>(button()))
             state.defaultButton = command->isDefault();
         return state;

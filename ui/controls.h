@@ -61,6 +61,12 @@ public:
     QRect indicatorRect() const;
     void drawIndicator(QPainter& painter) const;
 
+    // Marks the button out among its group for assistive tools, as a colour
+    // does for the eye: they read it as selected, with `why` as its
+    // description, and hear of each change. Empty: a plain button.
+    void setHighlight(const QString& why);
+    QString highlight() const { return m_highlight; }
+
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +76,7 @@ protected:
 
 private:
     mutable QRect m_indicator;
+    QString m_highlight;
 };
 
 class CommandButton : public QPushButton {
@@ -120,11 +127,17 @@ private:
 };
 
 // A label whose text is content: a screen reader reads it as text, under the
-// name of the label whose buddy it is.
+// name of the label whose buddy it is, and hears each new text as it comes,
+// as from Qt's own text views.
 class TextBox : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+
+    // QLabel's own, and the text that went and the text that came told to
+    // assistive tools. Called through a QLabel, they tell nothing.
+    void setText(const QString& text);
+    void clear() { setText({}); }
 };
 
 // A fixed text of either window: plain text at its place, in its own font

@@ -72,6 +72,8 @@ QString headingCaption(std::size_t k)
     return QString::fromUtf8(civdata::Categories[k].heading);
 }
 const QString AbilitiesCaption = QString::fromUtf8(civdata::AbilitiesHeading);
+// What a screen reader hears of a civilization button that Match lit up.
+const QString FoundByMatch = u"Found by Match"_s;
 
 // ---- What each control is given of its text -----------------------------------
 // The table keeps every byte; a control gets only what it can ever show, so
@@ -496,7 +498,7 @@ void frmMain::chkStat_MouseDown(short Index, Qt::MouseButton, Qt::KeyboardModifi
 {
     emit reactionStarted(u"chkStat_MouseDown"_s, Index);
     for (ui::OptionButton* civ : optCiv)
-        setColour(civ, QPalette::Window, look::PlainCiv);
+        setBackground(civ, look::PlainCiv);
 }
 
 void frmMain::optBlank_Click()
@@ -512,8 +514,7 @@ void frmMain::cmdMatch_Click()
     for (int t = 0; t < TechCount; ++t)
         checked[t] = chkStat[t]->isChecked();
     for (int c = 0; c < CivCount; ++c)
-        setColour(optCiv[c], QPalette::Window,
-                  civdata::CivMatches(m_table, c, checked) ? look::MatchedCiv : look::PlainCiv);
+        setBackground(optCiv[c], civdata::CivMatches(m_table, c, checked) ? look::MatchedCiv : look::PlainCiv);
 }
 
 void frmMain::cmdClear_Click()
@@ -524,7 +525,13 @@ void frmMain::cmdClear_Click()
             box->setChecked(false);
     }
     for (ui::OptionButton* civ : optCiv)
-        setColour(civ, QPalette::Window, look::PlainCiv);
+        setBackground(civ, look::PlainCiv);
+}
+
+void frmMain::setBackground(ui::OptionButton* civ, QColor colour)
+{
+    setColour(civ, QPalette::Window, colour);
+    civ->setHighlight(colour == look::MatchedCiv ? FoundByMatch : QString());
 }
 
 void frmMain::cmdAbout_Click()

@@ -18,6 +18,7 @@ class CommandButton;
 class OptionButton;
 class Panel;
 class PicturePanel;
+class TextBox;
 } // namespace ui
 class frmAbout;
 
@@ -32,7 +33,7 @@ public:
     std::array<ui::OptionButton*, civdata::CivCount> optCiv{};
     ui::OptionButton* optBlank = nullptr;
     std::array<QLabel*, 8> Label1{};
-    QLabel* lblSkills = nullptr;
+    ui::TextBox* lblSkills = nullptr;
     ui::CommandButton* cmdClear = nullptr;
     ui::CommandButton* cmdMatch = nullptr;
     ui::CommandButton* cmdAbout = nullptr;
@@ -70,6 +71,8 @@ private:
     void setStacking();
     // The scheme's colours where they lie over the window's fixed ones.
     void followScheme();
+    // A civilization button's background, and for assistive tools whether Match found it.
+    static void setBackground(ui::OptionButton* civ, QColor colour);
 
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real program as a screen reader sees it, over AT-SPI on a private
 X server: names, roles, states and reading order of the main window,
-actions that work, and actions that do nothing while the About box is up.
+actions that work, and actions that do nothing while the About box is up;
+the civilizations that Match finds, and the events a screen reader hears.
 
 Usage, on an X server and inside a D-Bus session of its own:
     e2e-session -- dbus-run-session -- e2e_accessibility.py PROGRAM
@@ -16,6 +17,7 @@ import unittest
 import warnings
 
 import pyatspi
+from gi.repository import GLib
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
@@ -59,12 +61,39 @@ CIVS_ORDER = (["No civilization selected", "Clear", "Match"]
 def wait_for(what, probe):
     deadline = time.monotonic() + PATIENCE
     while True:
+        # Events arrive through the main loop.
+        while GLib.MainContext.default().iteration(False):
+            pass
         found = probe()
         if found:
             return found
         if time.monotonic() > deadline:
             raise AssertionError("gave up waiting for " + what)
         time.sleep(0.05)
+
+
+class Heard:
+    """The events a screen reader listens to, as they come, with the name of
+    the object each comes from."""
+    KINDS = ("object:state-changed:selected", "object:property-change:accessible-description",
+             "object:text-changed")
+
+    def __init__(self):
+        self.events = []
+        pyatspi.Registry.registerEventListener(self.record, *self.KINDS)
+
+    def record(self, event):
+        self.events.append((event.type, event.source.name, event.detail1, event.any_data))
+
+    def clear(self):
+        wait_for("events to be taken in", lambda: True)
+        self.events = []
+
+    def of(self, kind):
+        return [e for e in self.events if e[0] == kind]
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.record, *self.KINDS)
 
 
 def states(accessible):
@@ -106,6 +135,8 @@ class Accessibility(unittest.TestCase):
         for name in ("DBUS_SESSION_BUS_ADDRESS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
+        # Listening before the program starts, so that it sends what is listened to.
+        cls.heard = Heard()
         cls.log = open(os.path.join(cls.scratch, "program.log"), "w+")
         program = os.path.join(app_dir, os.path.basename(PROGRAM))
         cls.program = subprocess.Popen([program], cwd=app_dir, env=env,
@@ -132,6 +163,7 @@ class Accessibility(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.heard.close()
         cls.program.terminate()
         cls.program.wait(PATIENCE)
         cls.log.close()
@@ -225,6 +257,51 @@ class Accessibility(unittest.TestCase):
         wait_for("box 5 ticked", lambda: checked(box))
         self.assertTrue(act(self.by_name["Clear"], "Press"))
         wait_for("box 5 cleared", lambda: not checked(box))
+
+    def test_match_marks_the_civilizations_found(self):
+        # Item 1 is lacked by civilization 1 and by the 13 without a line.
+        found = {0, 2}
+        civs = [self.civ(c) for c in range(CIV_COUNT)]
+        self.assertEqual([c.description for c in civs], [""] * CIV_COUNT)
+        self.assertTrue(act(self.boxes[1], "Toggle"))
+        wait_for("box 1 ticked", lambda: checked(self.boxes[1]))
+        self.heard.clear()
+        self.assertTrue(act(self.by_name["Match"], "Press"))
+        wait_for("the civilizations found",
+                 lambda: all(states(civs[c]).contains(pyatspi.STATE_SELECTED) for c in found))
+        # Told apart from the others without a look at the colours.
+        for c, civ in enumerate(civs):
+            self.assertEqual(states(civ).contains(pyatspi.STATE_SELECTED), c in found, civ.name)
+            self.assertEqual(civ.description, "Found by Match" if c in found else "", civ.name)
+            self.assertFalse(checked(civ), civ.name)
+        wait_for("the events of the civilizations found",
+                 lambda: sorted((e[1], e[2]) for e in self.heard.of("object:state-changed:selected"))
+                 == sorted((civ_name(c), 1) for c in found))
+        wait_for("their descriptions changing",
+                 lambda: sorted(e[1] for e in self.heard.of("object:property-change:accessible-description"))
+                 == sorted(civ_name(c) for c in found))
+
+        # Clear takes the mark away again, and says so.
+        self.heard.clear()
+        self.assertTrue(act(self.by_name["Clear"], "Press"))
+        wait_for("the marks to go",
+                 lambda: not any(states(civ).contains(pyatspi.STATE_SELECTED) for civ in civs))
+        self.assertEqual([c.description for c in civs], [""] * CIV_COUNT)
+        wait_for("the events of their going",
+                 lambda: sorted((e[1], e[2]) for e in self.heard.of("object:state-changed:selected"))
+                 == sorted((civ_name(c), 0) for c in found))
+
+    def test_a_pick_is_heard(self):
+        self.heard.clear()
+        self.assertTrue(act(self.civ(2), "Toggle"))
+        abilities = "= Hill forts\n= Swift boats"
+        # The text itself, not a new name: what a screen reader reads out.
+        wait_for("the new abilities", lambda: ("object:text-changed:insert", "Special Abilities", 0, abilities)
+                 in self.heard.events)
+        self.assertTrue(act(self.by_name["Clear"], "Press"))
+        wait_for("no civilization", lambda: checked(self.by_name["No civilization selected"]))
+        wait_for("the abilities to go", lambda: ("object:text-changed:delete", "Special Abilities", 0, abilities)
+                 in self.heard.events)
 
     def test_blank_option_means_no_civilization(self):
         blank = self.by_name["No civilization selected"]

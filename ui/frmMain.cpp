@@ -10,12 +10,17 @@
 #include "windowsystem.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -446,6 +451,8 @@ void frmMain::connectReactions()
     connect(cmdMatch, &QAbstractButton::clicked, this, &frmMain::cmdMatch_Click);
     connect(cmdClear, &QAbstractButton::clicked, this, &frmMain::cmdClear_Click);
     connect(cmdAbout, &QAbstractButton::clicked, this, &frmMain::cmdAbout_Click);
+    // Ctrl+C, and whatever else copies on this desktop.
+    new QShortcut(QKeySequence::Copy, this, this, &frmMain::copyAnswer);
 }
 
 // ---- Reactions ------------------------------------------------------------------
@@ -510,11 +517,10 @@ void frmMain::optBlank_Click()
 void frmMain::cmdMatch_Click()
 {
     emit reactionStarted(u"cmdMatch_Click"_s, -1);
-    std::array<bool, TechCount> checked{};
     for (int t = 0; t < TechCount; ++t)
-        checked[t] = chkStat[t]->isChecked();
+        m_matched[t] = chkStat[t]->isChecked();
     for (int c = 0; c < CivCount; ++c)
-        setBackground(optCiv[c], civdata::CivMatches(m_table, c, checked) ? look::MatchedCiv : look::PlainCiv);
+        setBackground(optCiv[c], civdata::CivMatches(m_table, c, m_matched) ? look::MatchedCiv : look::PlainCiv);
 }
 
 void frmMain::cmdClear_Click()
@@ -532,6 +538,28 @@ void frmMain::setBackground(ui::OptionButton* civ, QColor colour)
 {
     setColour(civ, QPalette::Window, colour);
     civ->setHighlight(colour == look::MatchedCiv ? FoundByMatch : QString());
+}
+
+void frmMain::copyAnswer()
+{
+    // The civilization shown, then what Match found, or else what is ticked.
+    std::string answer;
+    for (int c = 0; c < CivCount; ++c) {
+        if (optCiv[c]->isChecked())
+            answer = civdata::civAnswer(m_table, c);
+    }
+    civdata::CivSet found{};
+    for (int c = 0; c < CivCount; ++c)
+        found[c] = !optCiv[c]->highlight().isEmpty();
+    if (std::find(found.begin(), found.end(), true) != found.end())
+        answer += (answer.empty() ? "" : "\n") + civdata::matchAnswer(m_table, m_matched, found);
+    if (answer.empty()) {
+        civdata::ItemSet ticked{};
+        for (int t = 0; t < TechCount; ++t)
+            ticked[t] = chkStat[t]->isChecked();
+        answer = civdata::tickedAnswer(m_table, ticked);
+    }
+    QGuiApplication::clipboard()->setText(ui::fromUtf8(answer));
 }
 
 void frmMain::cmdAbout_Click()

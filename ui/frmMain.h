@@ -2,6 +2,7 @@
 // and press Match to see which civilizations have them all.
 #pragma once
 
+#include "answer.h"
 #include "civdata.h"
 
 #include <QPalette>
@@ -61,6 +62,8 @@ private slots:
     void cmdMatch_Click();
     void cmdClear_Click();
     void cmdAbout_Click();
+    // The window's answer as plain text on the clipboard; nothing in the window changes.
+    void copyAnswer();
 
 private:
     void createPanels();
@@ -76,6 +79,9 @@ private:
 
     std::filesystem::path m_programDir;
     civdata::CivTable m_table;
+    // The items ticked when Match last ran: the question its highlights
+    // answer, which later ticks and picks do not change.
+    civdata::ItemSet m_matched{};
     QButtonGroup* m_civGroup = nullptr;
     // A box's palette, unchecked and checked: made once, as a pick sets dozens.
     std::array<QPalette, 2> m_boxPalettes;

@@ -1,12 +1,15 @@
 // The main window by keyboard alone, on the real program: every stop of a
 // full Tab cycle shows where the focus is, the civilization group's stop
 // while nothing is selected is the first civilization, and the arrow keys
-// move the selection among the 16 buttons without ever emptying it. Read
-// back from screenshots.
+// move the selection among the 16 buttons without ever emptying it, read
+// back from screenshots; and Ctrl+C puts the answer on the clipboard, read
+// back with xclip as another program pastes it.
 #include "places.h"
 #include "session.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <vector>
@@ -124,8 +127,11 @@ private slots:
     void init();
     void everyStopShowsTheFocus();
     void arrowsKeepASelection();
+    void copyTheAnswer();
 
 private:
+    // What another program pastes once it holds what check accepts.
+    QString pasted(const std::function<bool(const QString&)>& check);
     // Presses keys and waits until the client area settles in a look that check accepts.
     QString press(const QString& keys, const std::function<QString(const QImage&)>& check);
 
@@ -208,6 +214,57 @@ void Keyboard::arrowsKeepASelection()
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(u"%1 to %2: %3"_s.arg(QLatin1StringView(step.key)).arg(step.selected).arg(wrong)));
     }
+}
+
+QString Keyboard::pasted(const std::function<bool(const QString&)>& check)
+{
+    QDeadlineTimer deadline(Patience);
+    QString text;
+    do {
+        const auto paste = m_session->run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
+        text = paste && paste->status == 0 ? QString::fromUtf8(paste->output) : QString();
+        if (check(text))
+            break;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return text;
+}
+
+void Keyboard::copyTheAnswer()
+{
+    // A pick: its name, what it has and lacks under each heading, its abilities.
+    QVERIFY2(m_session->click(m_window, pixels(civPlace(2)).center() + QPoint(20, 0)), qPrintable(m_session->error()));
+    QString wrong = press(u"ctrl+c"_s, [](const QImage& client) {
+        return abilitiesShown(client) ? QString() : u"no abilities shown"_s;
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // Civilization 2 lacks the items t with (t + 2) % 3 == 0.
+    const QString start = u"Orm2\nInfantry\n  has:   Hal0, Hal2, Hal3, Hal5, Hal6\n  lacks: Hal1, Hal4\nArchers\n"_s;
+    const QString end = u"Special Abilities\n  = Kiln 2\n  = Weir 2\n"_s;
+    QString text = pasted([&](const QString& t) { return t.startsWith(start); });
+    QVERIFY2(text.startsWith(start) && text.endsWith(end), qPrintable(text));
+
+    // Clear, tick item 0, which civilizations 0, 3, 6, 9, 12 and 15 lack, and Match.
+    QVERIFY2(m_session->click(m_window, pixels(Clear).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->click(m_window, boxPlace(0).center()), qPrintable(m_session->error()));
+    wrong = m_session->waitForLook(m_client, [&](const QImage& shot) {
+        return abilitiesShown(shot.copy(m_client)) ? u"still picked"_s : QString();
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QImage ticked = m_session->settledScreenshot(m_client).copy(m_client);
+    QVERIFY2(m_session->click(m_window, pixels(Match).center()), qPrintable(m_session->error()));
+    wrong = m_session->waitForLook(m_client, [&](const QImage& shot) {
+        return shot.copy(m_client) != ticked ? QString() : u"no civilization lit up"_s;
+    });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QImage lit = m_session->settledScreenshot(m_client).copy(m_client);
+    QVERIFY2(m_session->key(m_window, u"ctrl+c"_s), qPrintable(m_session->error()));
+    const QString found = u"Ticked: Hal0\nCivilizations that have them all: "
+                          "Orm1, Orm2, Orm4, Orm5, Orm7, Orm8, Orm10, Orm11, Orm13, Orm14\n"_s;
+    text = pasted([&](const QString& t) { return t == found; });
+    QCOMPARE(text, found);
+    // Copying changed nothing on the screen.
+    QCOMPARE(e2e::difference(m_session->settledScreenshot(m_client).copy(m_client), lit), QString());
 }
 
 QTEST_GUILESS_MAIN(Keyboard)

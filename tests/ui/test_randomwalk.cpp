@@ -255,12 +255,30 @@ void TestRandomWalk::walk()
             history << QStringLiteral("Alt+C");
             QTest::keyClick(handle, Qt::Key_C, Qt::AltModifier);
             m.clear();
-        } else if (roll < 97) {
+        } else if (roll < 95) {
             history << QStringLiteral("Tab");
             QTest::keyClick(handle, Qt::Key_Tab);
-        } else {
+        } else if (roll < 96) {
             history << QStringLiteral("Shift+Tab");
             QTest::keyClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (roll < 99) {
+            // Among the civilizations, the neighbour that way in the grid, if any.
+            const int direction = int(rng() % 4);
+            const std::array keys{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+            history << QStringLiteral("arrow %1 on %2")
+                           .arg(direction)
+                           .arg(focus ? focus->accessibleName() + focus->metaObject()->className() : "nothing");
+            QTest::keyClick(handle, keys[direction]);
+            if (auto civ = std::find(w.optCiv.begin(), w.optCiv.end(), focus); civ != w.optCiv.end()) {
+                const int from = int(civ - w.optCiv.begin()), row = from / 4, column = from % 4;
+                const std::array<bool, 4> inside{column > 0, column<3, row> 0, row < 3};
+                const std::array steps{-1, 1, -4, 4};
+                if (inside[direction])
+                    m.pick(from + steps[direction]);
+            }
+        } else {
+            history << QStringLiteral("Ctrl+C");
+            QTest::keyClick(handle, Qt::Key_C, Qt::ControlModifier);
         }
         if (const QString diff = compare(w, m); !diff.isEmpty())
             return fail(diff);

@@ -146,6 +146,15 @@ QRect indicatorRect(const QWidget* button, QStyle::SubElement where, QRect& know
     return known;
 }
 
+// Draws the control's indicator as its own painting does.
+template <class Button>
+void drawIndicatorOf(const Button* button, QStyle::PrimitiveElement element, QStyleOptionButton option,
+                     QPainter& painter)
+{
+    option.rect = button->indicatorRect();
+    button->style()->drawPrimitive(element, &option, &painter, button);
+}
+
 // A change that may move the indicator within the control.
 bool movesIndicator(const QEvent* event)
 {
@@ -169,17 +178,19 @@ QRect CheckBox::indicatorRect() const
 
 void CheckBox::drawIndicator(QPainter& painter) const
 {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.rect = indicatorRect();
-    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+    drawIndicatorOf(this, QStyle::PE_IndicatorCheckBox, styleOption(), painter);
 }
 
 void CheckBox::paintEvent(QPaintEvent*)
 {
+    paintButton(this, QStyle::CE_CheckBox, styleOption());
+}
+
+QStyleOptionButton CheckBox::styleOption() const
+{
     QStyleOptionButton option;
     initStyleOption(&option);
-    paintButton(this, QStyle::CE_CheckBox, option);
+    return option;
 }
 
 OptionButton::OptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
@@ -239,17 +250,19 @@ QRect OptionButton::indicatorRect() const
 
 void OptionButton::drawIndicator(QPainter& painter) const
 {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.rect = indicatorRect();
-    style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, this);
+    drawIndicatorOf(this, QStyle::PE_IndicatorRadioButton, styleOption(), painter);
 }
 
 void OptionButton::paintEvent(QPaintEvent*)
 {
+    paintButton(this, QStyle::CE_RadioButton, styleOption());
+}
+
+QStyleOptionButton OptionButton::styleOption() const
+{
     QStyleOptionButton option;
     initStyleOption(&option);
-    paintButton(this, QStyle::CE_RadioButton, option);
+    return option;
 }
 
 void CheckBox::mousePressEvent(QMouseEvent* event)

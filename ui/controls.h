@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 class QPainter;
@@ -46,6 +47,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QStyleOptionButton styleOption() const;
+
     mutable QRect m_indicator; // worked out at the first paint after a change of size or style
 };
 
@@ -75,6 +78,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QStyleOptionButton styleOption() const;
+
     mutable QRect m_indicator;
     QString m_highlight;
 };

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace places {
@@ -93,6 +94,57 @@ inline QRect boxPlace(int t)
 {
     static const BottomPanel panel = bottomPanel();
     return pixels(panel.boxes[t]).translated(pixels(Frame2).topLeft());
+}
+
+// ---- The main window's focus chain ----
+
+// Every control that takes the focus, in the order of the tab indices, from
+// the blank option round to About; index is box t or civilization c.
+enum class Control { Blank, Box, Picture1, Clear, Match, Civilization, Picture2, About };
+struct Link {
+    Control control;
+    int index = -1;
+};
+
+inline std::vector<Link> focusChain()
+{
+    std::vector<Link> chain{{Control::Blank}};
+    const auto boxes = [&](std::initializer_list<int> list) {
+        for (int t : list)
+            chain.push_back({Control::Box, t});
+    };
+    const auto boxRange = [&](int first, int last) {
+        for (int t = first; t <= last; ++t)
+            chain.push_back({Control::Box, t});
+    };
+    const auto civs = [&](std::initializer_list<int> list) {
+        for (int c : list)
+            chain.push_back({Control::Civilization, c});
+    };
+    boxes({0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19});
+    boxRange(21, 30);
+    boxes({32});
+    boxRange(34, 57);
+    boxes({61, 62, 63});
+    chain.insert(chain.end(), {{Control::Picture1}, {Control::Clear}, {Control::Match}});
+    civs({11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 3});
+    chain.push_back({Control::Picture2});
+    civs({12, 13, 14, 15});
+    boxes({20, 14, 18, 6, 31, 58, 59, 60, 64, 33});
+    chain.push_back({Control::About});
+    return chain;
+}
+
+// Where Tab stops, from the first item box round to About: the blank
+// option never, and the civilization group once, at civilization stop.
+inline std::vector<Link> tabStops(int stop)
+{
+    std::vector<Link> stops;
+    for (const Link& link : focusChain()) {
+        if (link.control != Control::Blank && (link.control != Control::Civilization || link.index == stop))
+            stops.push_back(link);
+    }
+    return stops;
 }
 
 // ---- The About box ----

@@ -44,29 +44,38 @@ struct Stop {
     QRect place; // in the client area
 };
 
-// One full Tab cycle from the first item box, by the tab indices, with the
-// first civilization as the group's stop while none is selected.
+// Where each stop of a Tab cycle lies, with the first civilization as the
+// group's stop while none is selected.
 std::vector<Stop> tabCycle()
 {
     std::vector<Stop> stops;
-    const auto box = [&](int t) { stops.push_back({u"box %1"_s.arg(t), boxPlace(t)}); };
-    for (int t : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19})
-        box(t);
-    for (int t = 21; t <= 30; ++t)
-        box(t);
-    box(32);
-    for (int t = 34; t <= 57; ++t)
-        box(t);
-    for (int t : {61, 62, 63})
-        box(t);
-    stops.push_back({u"Picture1"_s, pixels(Picture1)});
-    stops.push_back({u"Clear"_s, pixels(Clear)});
-    stops.push_back({u"Match"_s, pixels(Match)});
-    stops.push_back({u"civilization 0"_s, pixels(civPlace(0))});
-    stops.push_back({u"Picture2"_s, pixels(Picture2)});
-    for (int t : {20, 14, 18, 6, 31, 58, 59, 60, 64, 33})
-        box(t);
-    stops.push_back({u"About"_s, pixels(About)});
+    for (const Link& link : tabStops(0)) {
+        switch (link.control) {
+        case Control::Box:
+            stops.push_back({u"box %1"_s.arg(link.index), boxPlace(link.index)});
+            break;
+        case Control::Civilization:
+            stops.push_back({u"civilization %1"_s.arg(link.index), pixels(civPlace(link.index))});
+            break;
+        case Control::Picture1:
+            stops.push_back({u"Picture1"_s, pixels(Picture1)});
+            break;
+        case Control::Clear:
+            stops.push_back({u"Clear"_s, pixels(Clear)});
+            break;
+        case Control::Match:
+            stops.push_back({u"Match"_s, pixels(Match)});
+            break;
+        case Control::Picture2:
+            stops.push_back({u"Picture2"_s, pixels(Picture2)});
+            break;
+        case Control::About:
+            stops.push_back({u"About"_s, pixels(About)});
+            break;
+        case Control::Blank:
+            break;
+        }
+    }
     return stops;
 }
 

@@ -7,7 +7,6 @@
 
 #include <QTest>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -32,30 +31,8 @@ QRect indicatorArea(QRect place, qreal scale)
                  QPoint(out(place.left() + IndicatorReach), out(place.top() + place.height())));
 }
 
-// Where two pictures of one size differ by more than the shading of a
-// gradient, which varies by a level or two with the device row it falls on.
-QString shadedDifference(const QImage& a, const QImage& b)
-{
-    constexpr int Shading = 3;
-    QRect changed;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))})
-                > Shading) {
-                changed |= QRect(x, y, 1, 1);
-                ++n;
-            }
-        }
-    }
-    return n == 0 ? QString()
-                  : u"%1 pixels differ within %2,%3 %4x%5"_s.arg(n)
-                        .arg(changed.x())
-                        .arg(changed.y())
-                        .arg(changed.width())
-                        .arg(changed.height());
-}
+// The shading of a gradient varies by a level or two with the device row it falls on.
+constexpr int Shading = 3;
 
 } // namespace
 
@@ -94,8 +71,8 @@ void Scale::indicatorsWhole()
     // one for one: rows 2 and 3 lie 16 logical pixels apart, columns 96.
     QStringList failures;
     const auto compare = [&](const QString& name, QRect place, QRect reference) {
-        const QString differs = shadedDifference(shot.copy(indicatorArea(place, scale)),
-                                                 shot.copy(indicatorArea(reference, scale)));
+        const QString differs = e2e::difference(shot.copy(indicatorArea(place, scale)),
+                                                shot.copy(indicatorArea(reference, scale)), Shading);
         if (!differs.isEmpty())
             failures << name + u": "_s + differs;
     };

@@ -14,6 +14,7 @@
 
 #include <pwd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -199,15 +200,19 @@ QString hex(QRgb rgb)
     return QColor(rgb).name(QColor::HexRgb).toUpper();
 }
 
-QString difference(const QImage& a, const QImage& b)
+QString difference(const QImage& a, const QImage& b, int tolerance)
 {
     if (a.size() != b.size())
         return u"%1x%2 against %3x%4"_s.arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+    const auto differs = [tolerance](QRgb p, QRgb q) {
+        return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))})
+            > tolerance;
+    };
     QRect changed;
     int n = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
+            if (differs(a.pixel(x, y), b.pixel(x, y))) {
                 changed |= QRect(x, y, 1, 1);
                 ++n;
             }

@@ -252,8 +252,9 @@ QString startMainWindow(Install& install, Session& session, const QByteArray& da
 // "#RRGGBB", for failure messages.
 QString hex(QRgb rgb);
 
-// Where two pictures differ, for failure messages; empty where they are the same.
-QString difference(const QImage& a, const QImage& b);
+// Where two pictures differ, for failure messages; empty where they are the
+// same, or where no channel of a pixel differs by more than tolerance.
+QString difference(const QImage& a, const QImage& b, int tolerance = 0);
 
 // The main window's client area on a screenshot: the only place with rows of
 // exactly its width of the bottom panel's green. For Wayland clients, whose

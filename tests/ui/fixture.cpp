@@ -86,4 +86,28 @@ void pick(frmMain& w, int civ)
     QTest::mouseClick(w.optCiv[civ], Qt::LeftButton, {}, emptyPart(w.optCiv[civ]));
 }
 
+QWidget* control(frmMain& w, const places::Link& link)
+{
+    using places::Control;
+    switch (link.control) {
+    case Control::Blank:
+        return w.optBlank;
+    case Control::Box:
+        return w.chkStat[link.index];
+    case Control::Picture1:
+        return w.Picture1;
+    case Control::Clear:
+        return w.cmdClear;
+    case Control::Match:
+        return w.cmdMatch;
+    case Control::Civilization:
+        return w.optCiv[link.index];
+    case Control::Picture2:
+        return w.Picture2;
+    case Control::About:
+        return w.cmdAbout;
+    }
+    return nullptr;
+}
+
 } // namespace fixture

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frmMain.h"
+#include "places.h"
 
 #include <QObject>
 #include <QStringList>
@@ -56,5 +57,8 @@ QPoint emptyPart(const QWidget* w);
 void pick(frmMain& w, int civ);
 
 void ensureApplicationLook();
+
+// The window's control at a link of the focus chain.
+QWidget* control(frmMain& w, const places::Link& link);
 
 } // namespace fixture

@@ -10,36 +10,6 @@ using namespace fixture;
 
 namespace {
 
-// The stops of one full Tab cycle from the first item box, as the tab
-// indices order them, with the group's one stop among the civilizations.
-QList<QWidget*> stopsOfACycle(frmMain& m, QWidget* groupStop)
-{
-    QList<QWidget*> stops;
-    for (int t : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19})
-        stops << m.chkStat[t];
-    for (int t = 21; t <= 30; ++t)
-        stops << m.chkStat[t];
-    stops << m.chkStat[32];
-    for (int t = 34; t <= 57; ++t)
-        stops << m.chkStat[t];
-    for (int t : {61, 62, 63})
-        stops << m.chkStat[t];
-    stops << m.Picture1 << m.cmdClear << m.cmdMatch;
-    // Civilizations 11 to 4, 2, 1, 0, 3, then Picture2, then 12 to 15.
-    const QList<int> before{11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 3};
-    const auto it = std::find(m.optCiv.begin(), m.optCiv.end(), groupStop);
-    const int stop = int(it - m.optCiv.begin());
-    if (before.contains(stop))
-        stops << groupStop;
-    stops << m.Picture2;
-    if (!before.contains(stop))
-        stops << groupStop;
-    for (int t : {20, 14, 18, 6, 31, 58, 59, 60, 64, 33})
-        stops << m.chkStat[t];
-    stops << m.cmdAbout;
-    return stops;
-}
-
 int selectedCiv(const frmMain& m)
 {
     for (int c = 0; c < civdata::CivCount; ++c) {
@@ -83,7 +53,9 @@ void TestKeyboard::tabStops()
     m.optCiv[9]->setFocus(Qt::MouseFocusReason);
     m.chkStat[0]->setFocus(Qt::TabFocusReason);
 
-    const QList<QWidget*> expected = stopsOfACycle(m, m.optCiv[selected < 0 ? 0 : selected]);
+    QList<QWidget*> expected;
+    for (const places::Link& stop : places::tabStops(selected < 0 ? 0 : selected))
+        expected << control(m, stop);
     QList<QWidget*> forth{QApplication::focusWidget()};
     for (int n = 1; n <= expected.size(); ++n) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -352,27 +352,11 @@ void TestLayout::tabOrder()
 {
     // The full cycle of the focus chain, as the tab indices order it.
     frmMain& m = w();
-    QList<QWidget*> expected{m.optBlank};
-    for (int t : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19})
-        expected << m.chkStat[t];
-    for (int t = 21; t <= 30; ++t)
-        expected << m.chkStat[t];
-    expected << m.chkStat[32];
-    for (int t = 34; t <= 57; ++t)
-        expected << m.chkStat[t];
-    for (int t : {61, 62, 63})
-        expected << m.chkStat[t];
-    expected << m.Picture1 << m.cmdClear << m.cmdMatch;
-    for (int c : {11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 3})
-        expected << m.optCiv[c];
-    expected << m.Picture2;
-    for (int c : {12, 13, 14, 15})
-        expected << m.optCiv[c];
-    for (int t : {20, 14, 18, 6, 31, 58, 59, 60, 64, 33})
-        expected << m.chkStat[t];
-    expected << m.cmdAbout;
+    QList<QWidget*> expected;
+    for (const places::Link& link : places::focusChain())
+        expected << control(m, link);
 
-    // Qt lets Tab stop only at the selected member of an option group, so
+    // Tab stops at one member of the option group only (test_keyboard), so
     // the chain itself is what carries the order.
     QList<QWidget*> chain;
     QWidget* next = m.optBlank;

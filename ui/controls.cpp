@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 
@@ -100,50 +101,89 @@ QAbstractButton* neighbourTowards(const QAbstractButton* from, int key)
     return nearest;
 }
 
-// Paints the control as Qt does, then, over it, whatever indicators of
-// the neighbours behind it reach into it. A pixel around each counts: at a
-// scale such as 1.5 the strip the two share is rounded to device pixels,
-// and may reach into the indicator.
-template <class Button>
-void paintButton(Button* button, QStyle::ControlElement element, const QStyleOptionButton& option)
+// Counts the changes after which an IndicatorLayout is worked out anew.
+int layoutGeneration = 0;
+
+// A change of a check box or option button after which what lies behind
+// it, or behind its neighbours, may differ.
+bool changesLayout(const QEvent* event)
 {
-    QStylePainter painter(button);
-    painter.drawControl(element, option);
-    const QWidget* parent = button->parentWidget();
-    if (!parent)
-        return;
-    const QRect place = button->geometry();
-    const auto drawBehind = [&](const auto* behind) {
-        const QRect indicator = behind->indicatorRect().translated(behind->pos());
-        if (!indicator.adjusted(-1, -1, 1, 1).intersects(place))
-            return;
-        painter.save();
-        painter.translate(behind->pos() - place.topLeft());
-        behind->drawIndicator(painter);
-        painter.restore();
-    };
-    // A parent's children run from back to front.
-    for (const QObject* child : parent->children()) {
-        if (child == button)
-            break;
-        const auto* behind = qobject_cast<const QWidget*>(child);
-        if (!behind || behind->isHidden() || !behind->geometry().intersects(place))
-            continue;
-        if (const auto* box = qobject_cast<const CheckBox*>(behind))
-            drawBehind(box);
-        else if (const auto* civ = qobject_cast<const OptionButton*>(behind))
-            drawBehind(civ);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ScreenChangeInternal:
+        return true;
+    default:
+        return false;
     }
 }
 
-QRect indicatorRect(const QWidget* button, QStyle::SubElement where, QRect& known)
+QRect indicatorRectOf(const QAbstractButton* button)
 {
-    if (known.isNull()) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        known = button->style()->subElementRect(where, &option, button);
+    if (const auto* box = qobject_cast<const CheckBox*>(button))
+        return box->indicatorRect();
+    if (const auto* civ = qobject_cast<const OptionButton*>(button))
+        return civ->indicatorRect();
+    return {};
+}
+
+// The control's layout, up to date. At a scale such as 1.5 the strip that
+// two neighbours share is rounded to device pixels and may reach into an
+// indicator, so there a neighbour's indicator counts with a pixel around it.
+const detail::IndicatorLayout& layoutOf(const QAbstractButton* control, QStyle::SubElement where,
+                                        detail::IndicatorLayout& layout)
+{
+    if (layout.generation == layoutGeneration)
+        return layout;
+    layout.generation = layoutGeneration;
+    QStyleOptionButton option;
+    option.initFrom(control);
+    layout.indicator = control->style()->subElementRect(where, &option, control);
+    layout.behind.clear();
+    const QWidget* parent = control->parentWidget();
+    if (!parent)
+        return layout;
+    const QRect place = control->geometry();
+    const qreal scale = control->devicePixelRatio();
+    const int margin = scale == std::floor(scale) ? 0 : 1;
+    // A parent's children run from back to front.
+    for (const QObject* child : parent->children()) {
+        if (child == control)
+            break;
+        const auto* behind = qobject_cast<const QAbstractButton*>(child);
+        if (!behind || behind->isHidden() || !behind->geometry().intersects(place))
+            continue;
+        const QRect indicator = indicatorRectOf(behind).translated(behind->pos());
+        if (!indicator.isNull() && indicator.adjusted(-margin, -margin, margin, margin).intersects(place))
+            layout.behind.append(behind);
     }
-    return known;
+    return layout;
+}
+
+// Paints the control as Qt does, then, over it, whatever indicators of
+// the neighbours behind it reach into it.
+void paintButton(QAbstractButton* button, QStyle::ControlElement element, const QStyleOptionButton& option,
+                 const detail::IndicatorLayout& layout)
+{
+    QStylePainter painter(button);
+    painter.drawControl(element, option);
+    for (const QPointer<const QAbstractButton>& behind : layout.behind) {
+        if (!behind)
+            continue;
+        painter.save();
+        painter.translate(behind->pos() - button->pos());
+        if (const auto* box = qobject_cast<const CheckBox*>(behind))
+            box->drawIndicator(painter);
+        else if (const auto* civ = qobject_cast<const OptionButton*>(behind))
+            civ->drawIndicator(painter);
+        painter.restore();
+    }
 }
 
 // Draws the control's indicator as its own painting does.
@@ -155,25 +195,11 @@ void drawIndicatorOf(const Button* button, QStyle::PrimitiveElement element, QSt
     button->style()->drawPrimitive(element, &option, &painter, button);
 }
 
-// A change that may move the indicator within the control.
-bool movesIndicator(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::StyleChange:
-    case QEvent::LayoutDirectionChange:
-    case QEvent::ScreenChangeInternal:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 QRect CheckBox::indicatorRect() const
 {
-    return ui::indicatorRect(this, QStyle::SE_CheckBoxIndicator, m_indicator);
+    return layoutOf(this, QStyle::SE_CheckBoxIndicator, m_layout).indicator;
 }
 
 void CheckBox::drawIndicator(QPainter& painter) const
@@ -183,7 +209,7 @@ void CheckBox::drawIndicator(QPainter& painter) const
 
 void CheckBox::paintEvent(QPaintEvent*)
 {
-    paintButton(this, QStyle::CE_CheckBox, styleOption());
+    paintButton(this, QStyle::CE_CheckBox, styleOption(), layoutOf(this, QStyle::SE_CheckBoxIndicator, m_layout));
 }
 
 QStyleOptionButton CheckBox::styleOption() const
@@ -245,7 +271,7 @@ void OptionButton::focusInEvent(QFocusEvent* event)
 
 QRect OptionButton::indicatorRect() const
 {
-    return ui::indicatorRect(this, QStyle::SE_RadioButtonIndicator, m_indicator);
+    return layoutOf(this, QStyle::SE_RadioButtonIndicator, m_layout).indicator;
 }
 
 void OptionButton::drawIndicator(QPainter& painter) const
@@ -255,7 +281,7 @@ void OptionButton::drawIndicator(QPainter& painter) const
 
 void OptionButton::paintEvent(QPaintEvent*)
 {
-    paintButton(this, QStyle::CE_RadioButton, styleOption());
+    paintButton(this, QStyle::CE_RadioButton, styleOption(), layoutOf(this, QStyle::SE_RadioButtonIndicator, m_layout));
 }
 
 QStyleOptionButton OptionButton::styleOption() const
@@ -273,15 +299,15 @@ void CheckBox::mousePressEvent(QMouseEvent* event)
 
 bool CheckBox::event(QEvent* event)
 {
-    if (movesIndicator(event))
-        m_indicator = QRect();
+    if (changesLayout(event))
+        ++layoutGeneration;
     return handleShortcut(this, event) || QCheckBox::event(event);
 }
 
 bool OptionButton::event(QEvent* event)
 {
-    if (movesIndicator(event))
-        m_indicator = QRect();
+    if (changesLayout(event))
+        ++layoutGeneration;
     return handleShortcut(this, event) || QRadioButton::event(event);
 }
 

@@ -23,6 +23,17 @@ class QPainter;
 
 namespace ui {
 
+namespace detail {
+// Where a check box or an option button draws its indicator, and which
+// neighbours behind it show theirs through it: worked out at a paint, and
+// again once any such control has moved, been restacked, shown or hidden.
+struct IndicatorLayout {
+    int generation = -1;
+    QRect indicator;
+    QList<QPointer<const QAbstractButton>> behind;
+};
+} // namespace detail
+
 // Neighbouring check boxes and option buttons overlap by a pixel. Where the
 // indicator of one behind reaches into that strip, the one in front draws
 // it over its own background: the strip is the front one's, for clicks as
@@ -49,7 +60,7 @@ protected:
 private:
     QStyleOptionButton styleOption() const;
 
-    mutable QRect m_indicator; // worked out at the first paint after a change of size or style
+    mutable detail::IndicatorLayout m_layout;
 };
 
 // An option button of a group. The keyboard knows only the members that lie
@@ -80,7 +91,7 @@ protected:
 private:
     QStyleOptionButton styleOption() const;
 
-    mutable QRect m_indicator;
+    mutable detail::IndicatorLayout m_layout;
     QString m_highlight;
 };
 

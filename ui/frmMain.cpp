@@ -542,6 +542,10 @@ void frmMain::setBackground(ui::OptionButton* civ, QColor colour)
 
 void frmMain::copyAnswer()
 {
+    // No input reaches the window while the About box shows, not even where
+    // the box is drawn inside it, as on Wayland.
+    if (m_aboutShowing)
+        return;
     // The civilization shown, then what Match found, or else what is ticked.
     std::string answer;
     for (int c = 0; c < CivCount; ++c) {

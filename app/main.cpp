@@ -34,7 +34,7 @@ int run(QApplication& app)
 {
     try {
         look::applyApplicationLook(app);
-        frmMain window(civdata::ProgramDir());
+        frmMain window(civdata::programDir());
         window.show();
         // A new program has the keyboard, also where no window manager hands it over.
         window.activateWindow();

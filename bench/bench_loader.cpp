@@ -232,7 +232,7 @@ try {
         benchmark::DoNotOptimize(table);
     });
     const long checkPeak = peakOfChild([&] {
-        civdata::CheckResult result = civdata::CheckDataFile(largeFile.string());
+        civdata::CheckResult result = civdata::checkDataFile(largeFile.string());
         benchmark::DoNotOptimize(result);
     });
 
@@ -245,14 +245,14 @@ try {
     });
     benchmark::RegisterBenchmark("LoadSample/memory", [&](benchmark::State& state) {
         for (auto _ : state) {
-            civdata::CivTable table = civdata::LoadCivTableFromBuffer(sample);
+            civdata::CivTable table = civdata::loadCivTableFromBuffer(sample);
             benchmark::DoNotOptimize(table);
         }
         state.SetBytesProcessed(std::int64_t(state.iterations() * sample.size()));
     });
     benchmark::RegisterBenchmark("CheckSample/disk", [&](benchmark::State& state) {
         for (auto _ : state) {
-            civdata::CheckResult result = civdata::CheckDataFile((sampleDir / "data.txt").string());
+            civdata::CheckResult result = civdata::checkDataFile((sampleDir / "data.txt").string());
             benchmark::DoNotOptimize(result);
         }
         state.SetBytesProcessed(std::int64_t(state.iterations() * sample.size()));
@@ -279,7 +279,7 @@ try {
     benchmark::RegisterBenchmark("Large/check",
                                  [&](benchmark::State& state) {
                                      for (auto _ : state) {
-                                         civdata::CheckResult result = civdata::CheckDataFile(largeFile.string());
+                                         civdata::CheckResult result = civdata::checkDataFile(largeFile.string());
                                          benchmark::DoNotOptimize(result);
                                      }
                                      state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));

@@ -36,13 +36,13 @@ int usageError(const std::string& what)
 
 int check(const std::string& path, bool quiet)
 {
-    const civdata::CheckResult result = civdata::CheckDataFile(path, [&](const civdata::Finding& finding) {
+    const civdata::CheckResult result = civdata::checkDataFile(path, [&](const civdata::Finding& finding) {
         if (!quiet)
-            output::out(civdata::FormatFinding(path, finding) + '\n');
+            output::out(civdata::formatFinding(path, finding) + '\n');
     });
-    output::out(civdata::CountLine(path, result) + '\n');
+    output::out(civdata::countLine(path, result) + '\n');
     if (result.unreadable)
-        output::complain(Program, civdata::CauseLine(path, result));
+        output::complain(Program, civdata::causeLine(path, result));
     const int written = output::finish(Program, "the report");
     return written != 0 ? written : result.exitStatus();
 }
@@ -78,7 +78,7 @@ try {
 
     std::string path;
     try {
-        path = file ? std::string(file) : civdata::DataFilePath(civdata::ProgramDir());
+        path = file ? std::string(file) : civdata::dataFilePath(civdata::programDir());
     } catch (const civdata::LoadStop& stop) {
         // No folder of the program, so no data.txt beside it.
         output::complain(Program,

@@ -109,7 +109,7 @@ void expectWords(const Request& request)
 CivTable load(const std::string& path)
 {
     try {
-        return detail::LoadCivTableAt(path);
+        return detail::loadCivTableAt(path);
     } catch (const LoadStop& stop) {
         std::string where = printable(path, "\\");
         if (stop.line() != 0)
@@ -216,7 +216,7 @@ try {
         expectWords(request);
         std::string path;
         try {
-            path = request.file ? *request.file : DataFilePath(ProgramDir());
+            path = request.file ? *request.file : dataFilePath(programDir());
         } catch (const LoadStop& stop) {
             throw Failure{"data.txt not found: the program's folder cannot be told (" + errorCause(stop.error()) + ')'};
         }

@@ -524,23 +524,23 @@ int CheckResult::exitStatus() const
     return count(Severity::Error) + count(Severity::Warning) > 0 ? 1 : 0;
 }
 
-CheckResult CheckDataFile(const std::string& path)
+CheckResult checkDataFile(const std::string& path)
 {
-    return CheckDataFile(path, {});
+    return checkDataFile(path, {});
 }
 
-CheckResult CheckDataFile(const std::string& path, const FindingSink& sink)
+CheckResult checkDataFile(const std::string& path, const FindingSink& sink)
 {
     Reading reading(sink);
-    return reading.check([&] { ReadDataFile(path, reading); });
+    return reading.check([&] { readDataFile(path, reading); });
 }
 
-CheckResult CheckData(std::string_view bytes)
+CheckResult checkData(std::string_view bytes)
 {
-    return detail::CheckInPieces(bytes, bytes.size());
+    return detail::checkInPieces(bytes, bytes.size());
 }
 
-CheckResult detail::CheckInPieces(std::string_view bytes, std::size_t pieceSize)
+CheckResult detail::checkInPieces(std::string_view bytes, std::size_t pieceSize)
 {
     pieceSize = std::max<std::size_t>(pieceSize, 1);
     const FindingSink keep;
@@ -556,7 +556,7 @@ std::string printableFileName(std::string_view file)
     return printable(file, "\\");
 }
 
-std::string FormatFinding(std::string_view file, const Finding& finding)
+std::string formatFinding(std::string_view file, const Finding& finding)
 {
     static constexpr std::string_view Names[] = {"note", "warning", "error"};
     std::string out = printableFileName(file);
@@ -569,7 +569,7 @@ std::string FormatFinding(std::string_view file, const Finding& finding)
     return out;
 }
 
-std::string CountLine(std::string_view file, const CheckResult& result)
+std::string countLine(std::string_view file, const CheckResult& result)
 {
     const auto count = [&result](Severity severity, std::string_view what) {
         const int n = result.count(severity);
@@ -579,7 +579,7 @@ std::string CountLine(std::string_view file, const CheckResult& result)
         + ", " + count(Severity::Note, "note");
 }
 
-std::string CauseLine(std::string_view file, const CheckResult& result)
+std::string causeLine(std::string_view file, const CheckResult& result)
 {
     std::string out = printableFileName(file);
     if (result.causeLine != 0)

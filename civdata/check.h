@@ -44,29 +44,29 @@ struct CheckResult {
 };
 
 // Reads the file at path as the window reads its data.txt, and checks it.
-CheckResult CheckDataFile(const std::string& path);
+CheckResult checkDataFile(const std::string& path);
 // The same, handing each finding to sink instead of keeping it.
-CheckResult CheckDataFile(const std::string& path, const FindingSink& sink);
+CheckResult checkDataFile(const std::string& path, const FindingSink& sink);
 
 // The same checks over bytes in memory.
-CheckResult CheckData(std::string_view bytes);
+CheckResult checkData(std::string_view bytes);
 
 // A file's name as the check prints it: escaped as texts from the file are.
 std::string printableFileName(std::string_view file);
 
 // "FILE:LINE:COLUMN: severity: message"; "FILE: severity: message" for line 0.
-std::string FormatFinding(std::string_view file, const Finding& finding);
+std::string formatFinding(std::string_view file, const Finding& finding);
 
 // "FILE: 1 error, 2 warnings, 0 notes".
-std::string CountLine(std::string_view file, const CheckResult& result);
+std::string countLine(std::string_view file, const CheckResult& result);
 
 // Why an unreadable file could not be read: "FILE: permission denied", or
 // "FILE:LINE:1: out of memory" when it failed at a line.
-std::string CauseLine(std::string_view file, const CheckResult& result);
+std::string causeLine(std::string_view file, const CheckResult& result);
 
 namespace detail {
-// CheckData with the bytes handed over in pieces of pieceSize, as a file is read.
-CheckResult CheckInPieces(std::string_view bytes, std::size_t pieceSize);
+// checkData with the bytes handed over in pieces of pieceSize, as a file is read.
+CheckResult checkInPieces(std::string_view bytes, std::size_t pieceSize);
 } // namespace detail
 
 } // namespace civdata

@@ -87,22 +87,22 @@ constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
 // modification time at the end differs from the open, as a stop at sink's
 // line; the first two with their error number. Stops that sink throws pass
 // through.
-void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
+void readDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.
-std::string DataFilePath(const std::filesystem::path& programDir);
+std::string dataFilePath(const std::filesystem::path& programDir);
 
-// Reads DataFilePath(programDir); throws LoadStop.
+// Reads dataFilePath(programDir); throws LoadStop.
 CivTable LoadCivTable(const std::filesystem::path& programDir);
 
 // The same parse over bytes already in memory; throws LoadStop.
-CivTable LoadCivTableFromBuffer(std::string_view bytes);
+CivTable loadCivTableFromBuffer(std::string_view bytes);
 
 // The folder of the running program file, symlinks resolved. Throws
 // LoadStop "data.txt not found." when it cannot be told (no /proc, a path
 // too long for the system, a deleted program), as then no file beside the
 // program can be found either.
-std::filesystem::path ProgramDir();
+std::filesystem::path programDir();
 
 // What SkillsText puts before the first ability, and in place of each ";".
 inline constexpr std::string_view SkillsLead = "= ";

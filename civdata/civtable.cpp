@@ -186,7 +186,7 @@ void TableReader::stop(const std::string& cause)
         m_stopped.emplace(m_line, cause);
 }
 
-CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
+CivTable loadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
 {
     // Each piece goes to also first, as it is read, then to the table.
     struct Reading final : ByteSink {
@@ -201,7 +201,7 @@ CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const
         }
         std::size_t line() const noexcept override { return reader.line(); }
     } reading(also);
-    ReadDataFile(path, reading, bufferSize);
+    readDataFile(path, reading, bufferSize);
     return reading.reader.finish();
 }
 
@@ -217,7 +217,7 @@ bool FileExists(const std::string& path) noexcept
 
 } // namespace Module1
 
-void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize)
+void readDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize)
 {
     int error = 0;
     const Descriptor file = openForReading(path, error);
@@ -252,29 +252,29 @@ void ReadDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSiz
     }
 }
 
-std::string DataFilePath(const std::filesystem::path& programDir)
+std::string dataFilePath(const std::filesystem::path& programDir)
 {
     return programDir.string() + "/" + "data.txt";
 }
 
-CivTable detail::LoadCivTableAt(const std::string& path)
+CivTable detail::loadCivTableAt(const std::string& path)
 {
-    return LoadCivTableFile(path, ReadBufferSize);
+    return loadCivTableFile(path, ReadBufferSize);
 }
 
 CivTable LoadCivTable(const std::filesystem::path& programDir)
 {
-    return detail::LoadCivTableAt(DataFilePath(programDir));
+    return detail::loadCivTableAt(dataFilePath(programDir));
 }
 
-CivTable LoadCivTableFromBuffer(std::string_view bytes)
+CivTable loadCivTableFromBuffer(std::string_view bytes)
 {
     detail::TableReader reader;
     reader.feed(bytes);
     return reader.finish();
 }
 
-std::filesystem::path ProgramDir()
+std::filesystem::path programDir()
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);

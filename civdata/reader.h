@@ -1,4 +1,4 @@
-// Internal: the parser behind LoadCivTable and LoadCivTableFromBuffer,
+// Internal: the parser behind LoadCivTable and loadCivTableFromBuffer,
 // open to the check, the tests and the fuzzer so they can cut the input anywhere.
 #pragma once
 
@@ -85,9 +85,9 @@ private:
 using PieceSink = std::function<void(std::string_view piece)>;
 
 // LoadCivTable's reading loop with a chosen buffer size.
-CivTable LoadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also = {});
+CivTable loadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also = {});
 
 // LoadCivTable for a file at any path: the same probe, reading and stops.
-CivTable LoadCivTableAt(const std::string& path);
+CivTable loadCivTableAt(const std::string& path);
 
 } // namespace civdata::detail

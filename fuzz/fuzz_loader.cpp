@@ -100,13 +100,13 @@ std::vector<std::string> report(const CheckResult& result)
 {
     std::vector<std::string> lines;
     for (const Finding& f : result.findings)
-        lines.push_back(FormatFinding("data.txt", f));
+        lines.push_back(formatFinding("data.txt", f));
     return lines;
 }
 
 void checkTheCheck(std::string_view bytes, const Outcome& loaded)
 {
-    const CheckResult result = CheckData(bytes);
+    const CheckResult result = checkData(bytes);
     check(!result.unreadable, "bytes in memory called unreadable");
     if (loaded.table) {
         check((result.exitStatus() == 0) == common::wellFormed(*loaded.table),
@@ -133,7 +133,7 @@ void checkTheCheck(std::string_view bytes, const Outcome& loaded)
             at += length;
         }
     }
-    check(report(detail::CheckInPieces(bytes, 1)) == report(result), "pieces change the check");
+    check(report(detail::checkInPieces(bytes, 1)) == report(result), "pieces change the check");
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void checkTheCheck(std::string_view bytes, const Outcome& loaded)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const Outcome whole = outcomeOf([&] { return LoadCivTableFromBuffer(bytes); });
+    const Outcome whole = outcomeOf([&] { return loadCivTableFromBuffer(bytes); });
     if (whole.table)
         checkTable(*whole.table, size);
     checkTheCheck(bytes, whole);

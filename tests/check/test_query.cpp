@@ -53,7 +53,7 @@ protected:
         return out;
     }
 
-    const CivTable m_sample = detail::LoadCivTableAt(VELMORA_SAMPLE);
+    const CivTable m_sample = detail::loadCivTableAt(VELMORA_SAMPLE);
 };
 
 QJsonObject parsed(const std::string& out)

@@ -75,8 +75,8 @@ std::vector<std::string> report(const CheckResult& result)
 {
     std::vector<std::string> lines;
     for (const Finding& finding : result.findings)
-        lines.push_back(FormatFinding("data.txt", finding));
-    lines.push_back(CountLine("data.txt", result));
+        lines.push_back(formatFinding("data.txt", finding));
+    lines.push_back(countLine("data.txt", result));
     return lines;
 }
 
@@ -366,9 +366,9 @@ TEST(Check, EachFileGivesItsReport)
 {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        const CheckResult result = CheckData(c.bytes);
+        const CheckResult result = checkData(c.bytes);
         std::vector<std::string> expected = c.findings;
-        expected.push_back(CountLine("data.txt", result));
+        expected.push_back(countLine("data.txt", result));
         EXPECT_EQ(report(result), expected);
         EXPECT_EQ(result.exitStatus(), c.status);
         EXPECT_FALSE(result.unreadable);
@@ -382,9 +382,9 @@ TEST(Check, CleanExactlyWhenTheTableIsWellFormed)
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         try {
-            EXPECT_EQ(CheckData(c.bytes).exitStatus() == 0, common::wellFormed(LoadCivTableFromBuffer(c.bytes)));
+            EXPECT_EQ(checkData(c.bytes).exitStatus() == 0, common::wellFormed(loadCivTableFromBuffer(c.bytes)));
         } catch (const LoadStop&) {
-            EXPECT_EQ(CheckData(c.bytes).exitStatus(), 1);
+            EXPECT_EQ(checkData(c.bytes).exitStatus(), 1);
         }
     }
 }
@@ -393,9 +393,9 @@ TEST(Check, PiecesOfAnySizeGiveTheSameReport)
 {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> whole = report(CheckData(c.bytes));
+        const std::vector<std::string> whole = report(checkData(c.bytes));
         for (std::size_t size : {1, 2, 3, 7, 64, 1000})
-            EXPECT_EQ(report(detail::CheckInPieces(c.bytes, size)), whole) << "pieces of " << size;
+            EXPECT_EQ(report(detail::checkInPieces(c.bytes, size)), whole) << "pieces of " << size;
     }
 }
 
@@ -407,10 +407,10 @@ protected:
     void write(std::string_view bytes) const { m_scratch.write("data.txt", bytes); }
     void expectUnreadable(const std::string& cause) const
     {
-        const CheckResult result = CheckDataFile(path());
+        const CheckResult result = checkDataFile(path());
         EXPECT_TRUE(result.unreadable);
         EXPECT_EQ(result.exitStatus(), 2);
-        EXPECT_EQ(CauseLine("data.txt", result), "data.txt: " + cause);
+        EXPECT_EQ(causeLine("data.txt", result), "data.txt: " + cause);
         EXPECT_EQ(report(result),
                   (std::vector<std::string>{"data.txt: error: data.txt not found.",
                                             "data.txt: 1 error, 0 warnings, 0 notes"}));
@@ -426,13 +426,13 @@ TEST_F(CheckFile, ReadsAFileAsTheBytesInMemory)
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         write(c.bytes);
-        EXPECT_EQ(report(CheckDataFile(path())), report(CheckData(c.bytes)));
+        EXPECT_EQ(report(checkDataFile(path())), report(checkData(c.bytes)));
     }
 }
 
 TEST_F(CheckFile, TheSampleChecksClean)
 {
-    const CheckResult result = CheckDataFile(DataFilePath(VELMORA_SAMPLE_DIR));
+    const CheckResult result = checkDataFile(dataFilePath(VELMORA_SAMPLE_DIR));
     EXPECT_EQ(report(result), std::vector<std::string>{Count0});
     EXPECT_EQ(result.exitStatus(), 0);
 }

@@ -51,7 +51,7 @@ Outcome outcomeOf(Load load)
 
 Outcome fromBuffer(std::string_view bytes)
 {
-    return outcomeOf([&] { return LoadCivTableFromBuffer(bytes); });
+    return outcomeOf([&] { return loadCivTableFromBuffer(bytes); });
 }
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o)
@@ -74,7 +74,7 @@ const std::string Flags = flagsText("110");
 
 TEST(Loading, WellFormedFileFillsEveryField)
 {
-    const CivTable table = LoadCivTableFromBuffer(dataFile(CivCount));
+    const CivTable table = loadCivTableFromBuffer(dataFile(CivCount));
     for (int t = 0; t < TechCount; ++t)
         EXPECT_EQ(table.TechNames[t], "Tech" + std::to_string(t));
     for (int k = 0; k < CivCount; ++k) {
@@ -108,7 +108,7 @@ TEST(Loading, HeaderLineSplitsAtEveryComma)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const CivTable table = LoadCivTableFromBuffer(c.line + "\r\nCiv,1,0\r\n");
+        const CivTable table = loadCivTableFromBuffer(c.line + "\r\nCiv,1,0\r\n");
         for (int t = 0; t < TechCount; ++t) {
             const std::string expected = std::size_t(t) < c.names.size() ? c.names[std::size_t(t)] : "";
             EXPECT_EQ(table.TechNames[t], expected) << "name " << t;
@@ -139,7 +139,7 @@ TEST(Loading, CivilizationLineSplitsAtItsFirstAndSixtySixthComma)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const CivTable table = LoadCivTableFromBuffer("H\r\n" + c.line + "\r\n" + civLine("Next", Flags, "after"));
+        const CivTable table = loadCivTableFromBuffer("H\r\n" + c.line + "\r\n" + civLine("Next", Flags, "after"));
         EXPECT_EQ(table.CivNames[0], c.name);
         EXPECT_EQ(table.strStat[0], c.stat);
         EXPECT_EQ(table.strSkills[0], c.skills);
@@ -151,7 +151,7 @@ TEST(Loading, CivilizationLineSplitsAtItsFirstAndSixtySixthComma)
 
 TEST(Loading, EveryLineAfterTheHeaderTakesANumber)
 {
-    const CivTable table = LoadCivTableFromBuffer("H\r\n\r\nplain\r\n" + civLine("Third", Flags, "s"));
+    const CivTable table = loadCivTableFromBuffer("H\r\n\r\nplain\r\n" + civLine("Third", Flags, "s"));
     EXPECT_EQ(table.CivNames[0], "");
     EXPECT_EQ(table.CivNames[1], "");
     EXPECT_EQ(table.CivNames[2], "Third");
@@ -160,7 +160,7 @@ TEST(Loading, EveryLineAfterTheHeaderTakesANumber)
 
 TEST(Loading, HeaderAloneGivesEmptyCivilizations)
 {
-    const CivTable table = LoadCivTableFromBuffer("A,B");
+    const CivTable table = loadCivTableFromBuffer("A,B");
     EXPECT_EQ(table.TechNames[1], "B");
     for (int k = 0; k < CivCount; ++k) {
         EXPECT_EQ(table.CivNames[k], "");
@@ -174,7 +174,7 @@ TEST(Loading, LinesWithoutACommaAreHarmlessAfterTheSixteenth)
     std::string text = dataFile(CivCount);
     for (int n = 0; n < 500; ++n)
         text += n % 2 ? "\r\n" : "a note; no separator\r\n";
-    const CivTable table = LoadCivTableFromBuffer(text);
+    const CivTable table = loadCivTableFromBuffer(text);
     EXPECT_EQ(table.CivNames[15], "Civ15");
 }
 
@@ -234,7 +234,7 @@ TEST(Loading, LfCrAndCrCrEndTwoLines)
 {
     for (const char* twoEnds : {"\n\r", "\r\r", "\n\n", "\r\n\n"}) {
         SCOPED_TRACE(::testing::PrintToString(std::string(twoEnds)));
-        const CivTable table = LoadCivTableFromBuffer(std::string("H") + twoEnds + "A,x");
+        const CivTable table = loadCivTableFromBuffer(std::string("H") + twoEnds + "A,x");
         EXPECT_EQ(table.TechNames[0], "H");
         EXPECT_EQ(table.CivNames[0], "");
         EXPECT_EQ(table.CivNames[1], "A");
@@ -288,7 +288,7 @@ TEST_F(ScratchDir, EveryReadBufferSizeGivesTheSameOutcome)
         writeData(bytes);
         const Outcome whole = fromBuffer(bytes);
         for (std::size_t size = 1; size <= 64; ++size) {
-            const Outcome read = outcomeOf([&] { return detail::LoadCivTableFile(dataPath().string(), size); });
+            const Outcome read = outcomeOf([&] { return detail::loadCivTableFile(dataPath().string(), size); });
             ASSERT_EQ(read, whole) << "buffer " << size << " for " << ::testing::PrintToString(bytes);
         }
     }
@@ -362,7 +362,7 @@ TEST_F(ScratchDir, FileExistsForAnyReadableFile)
 
 TEST(ProgramDir, IsTheCanonicalFolderOfTheRunningProgram)
 {
-    const fs::path dir = ProgramDir();
+    const fs::path dir = programDir();
     EXPECT_TRUE(dir.is_absolute());
     EXPECT_EQ(dir, fs::canonical(dir));
     EXPECT_TRUE(fs::is_regular_file(dir / "civdata-tests"));
@@ -381,7 +381,7 @@ TEST(ProgramDir, WithoutProcIsNotFound)
             || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
             _exit(CannotHide);
         try {
-            ProgramDir();
+            programDir();
             _exit(1);
         } catch (const LoadStop& e) {
             _exit(e.kind() == LoadStop::Kind::NotFound && std::string(e.what()) == "data.txt not found." ? 0 : 2);
@@ -392,5 +392,5 @@ TEST(ProgramDir, WithoutProcIsNotFound)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
     if (WEXITSTATUS(status) == CannotHide)
         GTEST_SKIP() << "no mount namespace to hide /proc in";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: ProgramDir gave a folder; 2: it threw another stop";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: programDir gave a folder; 2: it threw another stop";
 }

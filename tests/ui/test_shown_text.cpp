@@ -100,7 +100,7 @@ void TestShownText::decodedAsQtDecodes()
     // The check notes a text exactly where it is shown as Windows-1252.
     std::string data = fixture::sampleData();
     data.replace(data.find("Civ0,"), 4, bytes.toStdString());
-    const civdata::CheckResult result = civdata::CheckData(data);
+    const civdata::CheckResult result = civdata::checkData(data);
     QCOMPARE(result.count(civdata::Severity::Note), asUtf8 ? 0 : 1);
     QCOMPARE(result.exitStatus(), 0);
 }

@@ -3,8 +3,8 @@
 #include "fontsetup.h"
 #include "frmMain.h"
 #include "look.h"
+#include "process.h"
 #include "startup.h"
-#include "windowsystem.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +13,8 @@
 #include <exception>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 int showStop(const QString& message)
@@ -20,7 +22,7 @@ int showStop(const QString& message)
     if (!startup::canShowBox())
         startup::stop(message.toStdString());
     fontsetup::useSystemConfiguration(); // the box shows in the desktop's own default face
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora Civs"), message, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, u"Velmora Civs"_s, message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain OK, like the message itself
     box.show();
@@ -43,11 +45,11 @@ int run(QApplication& app)
     } catch (const civdata::LoadStop& stop) {
         return showStop(QString::fromLocal8Bit(stop.what()));
     } catch (const std::bad_alloc&) {
-        return showStop(QStringLiteral("Velmora Civs ran out of memory and has to close."));
+        return showStop(u"Velmora Civs ran out of memory and has to close."_s);
     } catch (const std::exception& error) {
-        return showStop(QStringLiteral("Velmora Civs has to close: %1").arg(QString::fromLocal8Bit(error.what())));
+        return showStop(u"Velmora Civs has to close: %1"_s.arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        return showStop(QStringLiteral("Velmora Civs has to close after an unexpected error."));
+        return showStop(u"Velmora Civs has to close after an unexpected error."_s);
     }
 }
 
@@ -61,7 +63,7 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>("velmora-civs"), nullptr};
 
-    windowsystem::choosePlatform();
+    process::choosePlatform();
     // Before Qt's font database first reads the configuration.
     fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
     startup::holdMessages();
@@ -69,13 +71,13 @@ int main(int argc, char* argv[])
     startup::afterApplication(app);
     // One identity on every desktop: the X11 class, which the launcher names
     // as StartupWMClass, and the desktop entry's id, also the Wayland app id.
-    QGuiApplication::setApplicationName(QStringLiteral("velmora-civs"));
-    QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
+    QGuiApplication::setApplicationName(u"velmora-civs"_s);
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(VELMORA_APP_ID));
 
     const int status = run(app);
-    if (windowsystem::teardownMayHang()) {
+    if (process::teardownMayHang()) {
         fontsetup::release();
-        windowsystem::endNow(status);
+        process::endNow(status);
     }
     return status;
 }

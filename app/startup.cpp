@@ -308,7 +308,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         QString reason = text.mid(threadFailed.size()).trimmed();
         if (reason.startsWith(u'(') && reason.endsWith(u')'))
             reason = reason.mid(1, reason.size() - 2);
-        stop(("cannot start a thread: " + reason).toStdString());
+        stop((u"cannot start a thread: "_s + reason).toStdString());
     }
     if (!aboutHiddenRuntimeDir(text))
         s_held.append({type, context.category, text});

@@ -1,6 +1,6 @@
 // What the two windows ask of the window system beyond Qt's window flags:
-// the platform to run on, centring with the window manager's frame, window
-// states they refuse, a box that stays out of the task bar, and a title bar
+// centring with the window manager's frame, window states they refuse, a
+// box that stays out of the task bar or inside its window, and a title bar
 // of their own where Qt's would offer too much.
 #pragma once
 
@@ -9,11 +9,6 @@
 class QWidget;
 
 namespace windowsystem {
-
-// Call before QApplication exists. Where an X display is there, also through
-// XWayland on a Wayland desktop, the program runs on X11, as only there can
-// a window centre itself; QT_QPA_PLATFORM, when set, always wins.
-void choosePlatform();
 
 // Centres the window on its screen, frame included. Where the window manager
 // tells the frame only after the window maps, it centres the window again
@@ -48,14 +43,5 @@ void placeBox(QWidget* box);
 // a bar of its own above its client area, with the buttons its flags allow.
 // Call once the window's controls exist, before it first shows.
 void addOwnTitleBar(QWidget* window);
-
-// Qt's Wayland client can hang as it takes down its connection (its event
-// thread waits for a read that never comes): true where the program should
-// end without Qt's teardown, through endNow, as it has nothing left to do.
-bool teardownMayHang();
-
-// Ends the program at once with this status, while the application object
-// still exists.
-[[noreturn]] void endNow(int status);
 
 } // namespace windowsystem

@@ -1,9 +1,9 @@
 // Which platform the program asks Qt for, from what the desktop offers.
-#include "windowsystem.h"
+#include "process.h"
 
 #include <QTest>
 
-class TestWindowSystem : public QObject {
+class TestProcess : public QObject {
     Q_OBJECT
 
 private slots:
@@ -11,7 +11,7 @@ private slots:
     void platform();
 };
 
-void TestWindowSystem::platform_data()
+void TestProcess::platform_data()
 {
     // Empty: unset. The result is QT_QPA_PLATFORM afterwards.
     QTest::addColumn<QByteArray>("display");
@@ -27,7 +27,7 @@ void TestWindowSystem::platform_data()
         << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray("wayland");
 }
 
-void TestWindowSystem::platform()
+void TestProcess::platform()
 {
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, waylandDisplay);
@@ -42,9 +42,9 @@ void TestWindowSystem::platform()
     set("DISPLAY", display);
     set("WAYLAND_DISPLAY", waylandDisplay);
     set("QT_QPA_PLATFORM", asked);
-    windowsystem::choosePlatform();
+    process::choosePlatform();
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platform);
 }
 
-QTEST_APPLESS_MAIN(TestWindowSystem)
-#include "test_windowsystem.moc"
+QTEST_APPLESS_MAIN(TestProcess)
+#include "test_process.moc"

@@ -1,0 +1,44 @@
+#include "process.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_LEAK_CHECKED 1
+#endif
+#endif
+#if VELMORA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace process {
+
+void choosePlatform()
+{
+    // XWayland before Wayland where both are there; Wayland still if X fails.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+bool teardownMayHang()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+void endNow(int status)
+{
+#if VELMORA_LEAK_CHECKED
+    // The check a normal end would make, while all that Qt holds is still
+    // reachable.
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace process

@@ -19,12 +19,14 @@
 #include <cstring>
 #include <iterator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // 65 item names, then 16 civilization names.
 QStringList names()
 {
-    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data.txt"));
+    QFile file(QCoreApplication::applicationDirPath() + u"/data.txt"_s);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QChar(u'\n'));
@@ -45,7 +47,7 @@ void addWidgets(QWidget* window)
     for (int k = 0; k < 7; ++k)
         (new QLabel(QString::fromLatin1(headings[k]), window))
             ->setGeometry(columnLefts[headingSlots[k][0]], 154 + 16 * headingSlots[k][1], 121, 17);
-    (new QLabel(QStringLiteral("Special Abilities"), window))->setGeometry(432, 4, 121, 17);
+    (new QLabel(u"Special Abilities"_s, window))->setGeometry(432, 4, 121, 17);
 
     int t = 0;
     for (int column = 0; column < 5; ++column) {
@@ -71,16 +73,16 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const bool widgets = argc > 1 && std::strcmp(argv[1], "widgets") == 0;
     if (widgets)
-        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setStyle(u"Fusion"_s);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Baseline"));
+    window.setWindowTitle(u"Baseline"_s);
     window.setFixedSize(589, 399);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, QColor(0x00, 0x40, 0x00));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     if (argc > 1 && std::strcmp(argv[1], "label") == 0)
-        (new QLabel(QStringLiteral("Special Abilities"), &window))->move(8, 8);
+        (new QLabel(u"Special Abilities"_s, &window))->move(8, 8);
     if (widgets)
         addWidgets(&window);
     window.show();

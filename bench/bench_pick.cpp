@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using civdata::CivCount;
@@ -114,7 +116,7 @@ bool writeHugeSkills(const QString& path)
 int measureHugeSkills()
 {
     QTemporaryDir dir;
-    if (!dir.isValid() || !writeHugeSkills(dir.filePath(QStringLiteral("data.txt")))) {
+    if (!dir.isValid() || !writeHugeSkills(dir.filePath(u"data.txt"_s))) {
         std::fprintf(stderr, "bench-pick: cannot write the data.txt with 300 MiB of abilities\n");
         return 1;
     }
@@ -154,7 +156,7 @@ int main(int argc, char** argv)
     look::applyApplicationLook(app);
 
     QTemporaryDir dir;
-    if (!dir.isValid() || !QFile::copy(QStringLiteral(VELMORA_SAMPLE_DATA), dir.filePath(QStringLiteral("data.txt")))) {
+    if (!dir.isValid() || !QFile::copy(QString::fromUtf8(VELMORA_SAMPLE_DATA), dir.filePath(u"data.txt"_s))) {
         std::fprintf(stderr, "bench-pick: cannot copy the sample data.txt\n");
         return 1;
     }
@@ -194,7 +196,7 @@ int main(int argc, char** argv)
         for (int t = 0; t < TechCount; ++t)
             bare.boxes[t]->setChecked(civdata::TechShown(table, civ, t));
         QString skills = QString::fromStdString(civdata::SkillsText(table, civ));
-        skills.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        skills.replace(u"\r\n"_s, u"\n"_s);
         bare.label->setText(skills);
         QCoreApplication::sendPostedEvents();
     };

@@ -31,6 +31,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -228,10 +230,9 @@ class SessionBus {
 public:
     explicit SessionBus(const fs::path& dir)
     {
-        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1"),
-                               QStringLiteral("--address=unix:dir=") + QString::fromStdString(dir.string())});
+        m_daemon.setProgram(u"dbus-daemon"_s);
+        m_daemon.setArguments({u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
+                               u"--address=unix:dir="_s + QString::fromStdString(dir.string())});
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_daemon.start();
         QByteArray line;

@@ -71,7 +71,7 @@ namespace {
 // the colour of the focused box's caption.
 class Style : public QProxyStyle {
 public:
-    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
+    Style() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) { }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override

@@ -103,7 +103,7 @@ QImage AboutBox::mainWindowShot()
 
 void AboutBox::initTestCase()
 {
-    m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
+    m_install = std::make_unique<e2e::Install>(QString::fromUtf8(VELMORA_PROGRAM));
     // A screen unlike the usual sizes, so that only true centring lands right.
     m_session = std::make_unique<e2e::Session>(QSize(1152, 870));
     const QString failed = e2e::startMainWindow(*m_install, *m_session, e2e::oneCivData(), m_main, m_client);

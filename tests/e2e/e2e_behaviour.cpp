@@ -278,7 +278,7 @@ int MainWindowBehaviour::inkLines(const QImage& shot, QString* stray) const
 
 void MainWindowBehaviour::initTestCase()
 {
-    m_install = std::make_unique<e2e::Install>(QStringLiteral(VELMORA_PROGRAM));
+    m_install = std::make_unique<e2e::Install>(QString::fromUtf8(VELMORA_PROGRAM));
     m_session = std::make_unique<e2e::Session>();
     const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_window, m_client);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));

@@ -111,7 +111,7 @@ QString Compositor::look(const Session::Check& check)
 
 void Compositor::initTestCase()
 {
-    m_install = std::make_unique<Install>(QStringLiteral(VELMORA_PROGRAM));
+    m_install = std::make_unique<Install>(QString::fromUtf8(VELMORA_PROGRAM));
     m_session = std::make_unique<Session>(QSize(1024, 768), Tested);
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error() + m_session->desktopOutput().right(1500)));
     QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, e2e::oneCivData()),

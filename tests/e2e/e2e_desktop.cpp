@@ -157,7 +157,7 @@ private:
 
 void WindowManager::initTestCase()
 {
-    m_install = std::make_unique<Install>(QStringLiteral(VELMORA_PROGRAM));
+    m_install = std::make_unique<Install>(QString::fromUtf8(VELMORA_PROGRAM));
     // A screen unlike the usual sizes, so that only true centring lands right.
     m_session = std::make_unique<Session>(QSize(1152, 870), Tested);
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));

@@ -27,7 +27,7 @@ constexpr QPoint Parking{10, 10};
 
 QByteArray sampleData()
 {
-    QFile file(QStringLiteral(VELMORA_SAMPLE_DATA));
+    QFile file(QString::fromUtf8(VELMORA_SAMPLE_DATA));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -37,7 +37,7 @@ QByteArray fallbackData()
 {
     QByteArray data = sampleData();
     const qsizetype secondLine = data.indexOf('\n') + 1;
-    return data.insert(secondLine, QStringLiteral(u"\u0540\u0561\u0575\u0584 \u2713 ").toUtf8());
+    return data.insert(secondLine, u"\u0540\u0561\u0575\u0584 \u2713 "_s.toUtf8());
 }
 
 // The settled look of area; a null image when it did not settle.
@@ -57,7 +57,7 @@ void addEnvironment(Session& session, const QStringList& environment)
 // What the program shows in each state; an error, or the empty text.
 QString capture(const QByteArray& data, const QStringList& environment, Looks& looks)
 {
-    Install install(QStringLiteral(VELMORA_PROGRAM));
+    Install install(QString::fromUtf8(VELMORA_PROGRAM));
     Session session;
     addEnvironment(session, environment);
     WindowId main = 0;
@@ -86,7 +86,7 @@ QString capture(const QByteArray& data, const QStringList& environment, Looks& l
 // The box that stops the program; an error, or the empty text.
 QString captureStop(const QStringList& environment, QImage& box)
 {
-    Install install(QStringLiteral(VELMORA_PROGRAM));
+    Install install(QString::fromUtf8(VELMORA_PROGRAM));
     Session session;
     addEnvironment(session, environment);
     if (!install.isValid() || !session.isReady() || !session.start(install.program(), install.dir()))

@@ -40,7 +40,7 @@ const QString NoDisplay = u"velmora-civs: cannot open a display (DISPLAY or WAYL
 
 QByteArray sampleData()
 {
-    QFile file(QStringLiteral(VELMORA_SAMPLE_DATA));
+    QFile file(QString::fromUtf8(VELMORA_SAMPLE_DATA));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -245,7 +245,7 @@ private:
 
 void Hostile::initTestCase()
 {
-    m_install.emplace(QStringLiteral(VELMORA_PROGRAM));
+    m_install.emplace(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
     QVERIFY2(m_install->writeFile(u"data.txt"_s, sampleData()), qPrintable(m_install->error()));
 }
@@ -374,7 +374,7 @@ void Hostile::memoryLimits()
 // of whatever was read.
 void Hostile::cutShortWhileRead()
 {
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
     const QString path = install.path(u"data.txt"_s);
     {

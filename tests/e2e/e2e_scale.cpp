@@ -53,7 +53,7 @@ void Scale::indicatorsWhole_data()
 void Scale::indicatorsWhole()
 {
     QFETCH(qreal, scale);
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     e2e::Session session(Screen);
     session.addEnvironment(u"QT_SCALE_FACTOR"_s, QString::number(scale));
     WindowId window = 0;

@@ -122,7 +122,7 @@ private:
 
 QString Scheme::shoot(bool dark, QImage& client)
 {
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     e2e::Session session;
     QTemporaryDir config;
     if (dark) {

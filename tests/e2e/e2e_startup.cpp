@@ -53,7 +53,7 @@ int lightness(QRgb rgb)
 // The sample beside the tests, as the program ships it.
 QByteArray sampleData()
 {
-    QFile file(QStringLiteral(VELMORA_SAMPLE_DATA));
+    QFile file(QString::fromUtf8(VELMORA_SAMPLE_DATA));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -201,7 +201,7 @@ void Startup::stops()
 // picture, dismisses it and expects status 1.
 void Startup::runToStop(Start start, QImage& picture)
 {
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
     QString program = install.program();
     e2e::Launch launch;
@@ -279,7 +279,7 @@ void Startup::runToStop(Start start, QImage& picture)
 
     // A good data.txt in the working folder must not count: the program
     // reads the one in its own folder.
-    e2e::Install elsewhere(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install elsewhere(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(elsewhere.writeFile(u"data.txt"_s, "Pike,Sling\r\nOrsk,1,0,\r\n"), qPrintable(elsewhere.error()));
     if (workingDir.isEmpty())
         workingDir = elsewhere.dir();
@@ -352,7 +352,7 @@ void Startup::windows()
     QVERIFY(!data.isEmpty());
     if (feed == Feed::HugeName)
         data = QByteArray("Wyrm").repeated(256) + data.mid(data.indexOf(','));
-    e2e::Install plain(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install plain(QString::fromUtf8(VELMORA_PROGRAM));
     e2e::Session reference;
     WindowId window = 0;
     QRect client;
@@ -361,7 +361,7 @@ void Startup::windows()
     const QImage expected = reference.settledScreenshot(client).copy(client);
     QVERIFY2(!expected.isNull(), qPrintable(reference.error()));
 
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
     const QString dataPath = install.path(u"data.txt"_s);
     e2e::Launch launch;
@@ -449,7 +449,7 @@ void Startup::noDisplay()
 {
     QFETCH(QStringList, environment);
 
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
     QTemporaryDir home;
     QStringList env{u"PATH=/usr/bin:/bin"_s, u"HOME="_s + home.path(), u"XDG_RUNTIME_DIR="_s + home.path(),

@@ -225,7 +225,7 @@ QString Weston::hideBox()
 
 void Weston::initTestCase()
 {
-    m_install = std::make_unique<Install>(QStringLiteral(VELMORA_PROGRAM));
+    m_install = std::make_unique<Install>(QString::fromUtf8(VELMORA_PROGRAM));
     m_session = std::make_unique<Session>(QSize(1024, 768), e2e::Desktop::Weston);
     QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
     QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, e2e::oneCivData()),

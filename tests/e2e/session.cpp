@@ -32,7 +32,7 @@ namespace {
 constexpr int PollInterval = 50;
 constexpr int SyncPatience = 2000;
 constexpr int EndPatience = 3000;
-const QString WestonSocket = QStringLiteral("wayland-velmora");
+const QString WestonSocket = u"wayland-velmora"_s;
 constexpr QRgb WestonBackground = 0xFF203040;
 
 // Runs in the child between fork and exec: a test that crashes must not
@@ -184,11 +184,11 @@ QString startMainWindow(Install& install, Session& session, const QByteArray& da
 {
     if (!install.isValid())
         return install.error();
-    if (!install.writeFile(QStringLiteral("data.txt"), data))
+    if (!install.writeFile(u"data.txt"_s, data))
         return install.error();
     if (!session.isReady() || !session.start(install.program(), install.dir()))
         return session.error();
-    window = session.waitForWindow(QStringLiteral("Velmora Civs"));
+    window = session.waitForWindow(u"Velmora Civs"_s);
     if (!window)
         return session.error();
     client = session.geometry(window);

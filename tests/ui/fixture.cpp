@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace fixture {
 
 std::string sampleData()
@@ -26,7 +28,7 @@ std::string sampleData()
 
 DataDir::DataDir(const std::string& bytes)
 {
-    QFile file(m_dir.filePath(QStringLiteral("data.txt")));
+    QFile file(m_dir.filePath(u"data.txt"_s));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
         qFatal("cannot write the fixture data.txt");
 }
@@ -57,7 +59,7 @@ Window::Window(const std::string& bytes) : data(bytes)
 ReactionLog::ReactionLog(frmMain& w)
 {
     QObject::connect(&w, &frmMain::reactionStarted, &m_context, [this](const QString& name, int index) {
-        m_entries << (index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index));
+        m_entries << (index < 0 ? name : u"%1(%2)"_s.arg(name).arg(index));
     });
 }
 

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace fixture;
 
 namespace {
@@ -130,12 +132,12 @@ void TestAbout::window()
         QVERIFY(!(flags & hint));
     QCOMPARE(box.palette().color(QPalette::Window), QColor(0x804040));
     QVERIFY(box.autoFillBackground());
-    QCOMPARE(box.accessibleName(), QStringLiteral("About Velmora Civs"));
+    QCOMPARE(box.accessibleName(), u"About Velmora Civs"_s);
     QVERIFY(box.Command1->isDefault());
-    QCOMPARE(box.Command1->text(), QStringLiteral("&OK"));
+    QCOMPARE(box.Command1->text(), u"&OK"_s);
     QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(box.Command1);
     QVERIFY(ok);
-    QCOMPARE(ok->text(QAccessible::Name), QStringLiteral("OK"));
+    QCOMPARE(ok->text(QAccessible::Name), u"OK"_s);
 }
 
 void TestAbout::places_data()
@@ -267,8 +269,8 @@ void TestAbout::textsFit()
         QVERIFY(!label->openExternalLinks());
     }
     QVERIFY(box.Label5->text().contains(u'(') && box.Label5->text().endsWith(u')'));
-    QVERIFY(box.Label6->text().endsWith(QStringLiteral("@example.org")));
-    QVERIFY(box.Label7->text().startsWith(QStringLiteral("https://example.org/")));
+    QVERIFY(box.Label6->text().endsWith(u"@example.org"_s));
+    QVERIFY(box.Label7->text().startsWith(u"https://example.org/"_s));
 }
 
 void TestAbout::modal()

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace fixture;
 
 namespace {
@@ -22,7 +23,7 @@ QList<int> civsFound(const frmMain& m)
         const QString description = civ->text(QAccessible::Description);
         if (civ->state().selected != !description.isEmpty())
             qWarning("civilization %d: its state and its description differ", c);
-        if (civ->state().selected && description == QStringLiteral("Found by Match"))
+        if (civ->state().selected && description == u"Found by Match"_s)
             civs << c;
     }
     return civs;
@@ -41,9 +42,9 @@ private slots:
 void TestAccessibility::matchIsTold_data()
 {
     QTest::addColumn<QString>("ending"); // what takes the highlights away
-    QTest::newRow("Clear") << QStringLiteral("Clear");
-    QTest::newRow("a press on a box") << QStringLiteral("press");
-    QTest::newRow("a right press on a box, which ticks nothing") << QStringLiteral("right press");
+    QTest::newRow("Clear") << u"Clear"_s;
+    QTest::newRow("a press on a box") << u"press"_s;
+    QTest::newRow("a right press on a box, which ticks nothing") << u"right press"_s;
 }
 
 void TestAccessibility::matchIsTold()
@@ -63,10 +64,10 @@ void TestAccessibility::matchIsTold()
     QTest::keyClick(m.chkStat[9], Qt::Key_Space);
     QCOMPARE(civsFound(m), found);
 
-    if (ending == QStringLiteral("Clear"))
+    if (ending == u"Clear"_s)
         QTest::mouseClick(m.cmdClear, Qt::LeftButton);
     else
-        QTest::mouseClick(m.chkStat[5], ending == QStringLiteral("press") ? Qt::LeftButton : Qt::RightButton);
+        QTest::mouseClick(m.chkStat[5], ending == u"press"_s ? Qt::LeftButton : Qt::RightButton);
     QCOMPARE(civsFound(m), QList<int>());
     // The buttons are otherwise as they were: radio buttons, checked or not.
     for (ui::OptionButton* civ : m.optCiv)

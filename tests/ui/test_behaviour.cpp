@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace fixture;
 
 namespace {
@@ -88,7 +90,7 @@ QStringList boxReactions(bool (*changes)(int t))
     for (int t = 0; t < civdata::TechCount; ++t) {
         if (!changes(t))
             continue;
-        reactions << QStringLiteral("chkStat_Click(%1)").arg(t);
+        reactions << u"chkStat_Click(%1)"_s.arg(t);
         if (reactions.size() == 1)
             reactions << "optBlank_Click";
     }
@@ -145,8 +147,8 @@ void TestBehaviour::startState()
     verifyBoxColours(w());
     QCOMPARE(highlighted(w()), 0);
     QVERIFY(w().lblSkills->text().isEmpty());
-    QCOMPARE(w().chkStat[7]->text(), QStringLiteral("I7"));
-    QCOMPARE(w().optCiv[1]->text(), QStringLiteral("All"));
+    QCOMPARE(w().chkStat[7]->text(), u"I7"_s);
+    QCOMPARE(w().optCiv[1]->text(), u"All"_s);
     QCOMPARE(w().optCiv[14]->text(), QString());
 }
 
@@ -164,7 +166,7 @@ void TestBehaviour::pickChain()
     for (int t = 0; t < civdata::TechCount; ++t)
         QCOMPARE(w().chkStat[t]->isChecked(), has(3, t));
     verifyBoxColours(w());
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= S3"));
+    QCOMPARE(w().lblSkills->text(), u"= S3"_s);
 
     // A second civ replaces the first's states, only changed boxes react.
     pick(w(), 1);
@@ -172,7 +174,7 @@ void TestBehaviour::pickChain()
              QStringList{"optCiv_Click(1)"} + boxReactions([](int t) { return !has(3, t); })
                  + QStringList{"optCiv_Click(1)"});
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, true));
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= Strong\n= Fast"));
+    QCOMPARE(w().lblSkills->text(), u"= Strong\n= Fast"_s);
 }
 
 void TestBehaviour::pickChangingNoBox()
@@ -181,7 +183,7 @@ void TestBehaviour::pickChangingNoBox()
     pick(w(), 0);
     QCOMPARE(m_log->take(), QStringList{"optCiv_Click(0)"});
     QVERIFY(w().optCiv[0]->isChecked());
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= Plain"));
+    QCOMPARE(w().lblSkills->text(), u"= Plain"_s);
 }
 
 void TestBehaviour::pickSelectedAgain()
@@ -193,7 +195,7 @@ void TestBehaviour::pickSelectedAgain()
     QCOMPARE(m_log->take(), QStringList());
     QCOMPARE(boxStates(w()), before);
     QVERIFY(w().optCiv[2]->isChecked());
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= One"));
+    QCOMPARE(w().lblSkills->text(), u"= One"_s);
 }
 
 void TestBehaviour::pickWithoutLine()
@@ -202,7 +204,7 @@ void TestBehaviour::pickWithoutLine()
     QVERIFY(w().optCiv[14]->isChecked());
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, true));
     verifyBoxColours(w());
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= "));
+    QCOMPARE(w().lblSkills->text(), u"= "_s);
 }
 
 void TestBehaviour::handTickWhileSelected()
@@ -256,7 +258,7 @@ void TestBehaviour::mousePressesWithoutToggle()
     QCOMPARE(m_log->take(), QStringList{"chkStat_MouseDown(20)"});
     QCOMPARE(boxStates(w()), before);
     QVERIFY(w().optCiv[5]->isChecked());
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= S5"));
+    QCOMPARE(w().lblSkills->text(), u"= S5"_s);
     QCOMPARE(highlighted(w()), 0);
 }
 
@@ -364,7 +366,7 @@ void TestBehaviour::clearWithNothingChecked()
     QTest::mouseClick(w().cmdClear, Qt::LeftButton);
     QCOMPARE(m_log->take(), QStringList{"cmdClear_Click"});
     QVERIFY(w().optCiv[0]->isChecked());
-    QCOMPARE(w().lblSkills->text(), QStringLiteral("= Plain"));
+    QCOMPARE(w().lblSkills->text(), u"= Plain"_s);
     QCOMPARE(highlighted(w()), 0);
 }
 
@@ -377,7 +379,7 @@ void TestBehaviour::accessKeys()
     QVERIFY(highlighted(w()) > 0);
     QTest::keyClick(&w(), Qt::Key_C, Qt::AltModifier);
     const QStringList cleared = m_log->take();
-    QCOMPARE(cleared.value(0), QStringLiteral("cmdClear_Click"));
+    QCOMPARE(cleared.value(0), u"cmdClear_Click"_s);
     QCOMPARE(boxStates(w()), QList<bool>(civdata::TechCount, false));
     QCOMPARE(highlighted(w()), 0);
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
 using namespace fixture;
 
 namespace {
@@ -37,9 +38,9 @@ QStringList state(const frmMain& m)
 {
     QStringList s;
     for (const ui::CheckBox* box : m.chkStat)
-        s << QStringLiteral("%1 %2").arg(box->isChecked()).arg(textColour(box).name());
+        s << u"%1 %2"_s.arg(box->isChecked()).arg(textColour(box).name());
     for (const ui::OptionButton* civ : m.optCiv)
-        s << QStringLiteral("%1 %2").arg(civ->isChecked()).arg(background(civ).name());
+        s << u"%1 %2"_s.arg(civ->isChecked()).arg(background(civ).name());
     s << m.lblSkills->text() << QString::number(m.optBlank->isChecked());
     return s;
 }
@@ -59,9 +60,9 @@ QString civ(int c)
 }
 
 // Item 0 is lacked by civilizations 0, 5, 10 and 15.
-const QString FoundWithItem0 = QStringLiteral(
-    "Ticked: Item0\nCivilizations that have them all: Civ1, Civ2, Civ3, Civ4, Civ6, Civ7, Civ8, Civ9, Civ11, Civ12, "
-    "Civ13, Civ14\n");
+const QString FoundWithItem0 =
+    u"Ticked: Item0\nCivilizations that have them all: Civ1, Civ2, Civ3, Civ4, Civ6, Civ7, Civ8, Civ9, Civ11, Civ12, "
+    "Civ13, Civ14\n"_s;
 
 } // namespace
 
@@ -80,9 +81,9 @@ void TestCopy::answer_data()
 {
     QTest::addColumn<Steps>("steps");
     QTest::addColumn<QString>("copied");
-    QTest::newRow("nothing yet") << Steps([](frmMain&) {}) << QStringLiteral("Ticked: nothing\n");
+    QTest::newRow("nothing yet") << Steps([](frmMain&) {}) << u"Ticked: nothing\n"_s;
     QTest::newRow("ticked by hand") << Steps([](frmMain& m) { tick(m, 3), tick(m, 40); })
-                                    << QStringLiteral("Ticked: Item3, Item40\n");
+                                    << u"Ticked: Item3, Item40\n"_s;
     QTest::newRow("a civilization") << Steps([](frmMain& m) { pick(m, 3); }) << civ(3);
     QTest::newRow("ticked, then Match") << Steps([](frmMain& m) { tick(m, 0), match(m); }) << FoundWithItem0;
     QTest::newRow("Match, then a civilization found")
@@ -92,13 +93,13 @@ void TestCopy::answer_data()
         << Steps([](frmMain& m) { tick(m, 0), match(m), spaceOn(m, 2); }) << FoundWithItem0;
     QTest::newRow("Match with nothing ticked")
         << Steps([](frmMain& m) { match(m); })
-        << QStringLiteral("Ticked: nothing\nCivilizations that have them all: Civ0, Civ1, Civ2, Civ3, Civ4, Civ5, "
-                          "Civ6, Civ7, Civ8, Civ9, Civ10, Civ11, Civ12, Civ13, Civ14, Civ15\n");
+        << u"Ticked: nothing\nCivilizations that have them all: Civ0, Civ1, Civ2, Civ3, Civ4, Civ5, "
+           "Civ6, Civ7, Civ8, Civ9, Civ10, Civ11, Civ12, Civ13, Civ14, Civ15\n"_s;
     QTest::newRow("Match, then Clear") << Steps([](frmMain& m) {
         tick(m, 0), match(m), QTest::mouseClick(m.cmdClear, Qt::LeftButton);
-    }) << QStringLiteral("Ticked: nothing\n");
+    }) << u"Ticked: nothing\n"_s;
     QTest::newRow("Match, then a box pressed")
-        << Steps([](frmMain& m) { tick(m, 0), match(m), tick(m, 1); }) << QStringLiteral("Ticked: Item0, Item1\n");
+        << Steps([](frmMain& m) { tick(m, 0), match(m), tick(m, 1); }) << u"Ticked: Item0, Item1\n"_s;
 }
 
 void TestCopy::answer()
@@ -124,11 +125,11 @@ void TestCopy::copyKeyOnly()
     Window fresh;
     frmMain& m = *fresh.w;
     tick(m, 3);
-    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QApplication::clipboard()->setText(u"before"_s);
     QTest::keyClick(m.chkStat[3], Qt::Key_C);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(QApplication::clipboard()->text(), u"before"_s);
     QTest::keyClick(m.chkStat[3], Qt::Key_C, Qt::AltModifier);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(QApplication::clipboard()->text(), u"before"_s);
     QVERIFY(!m.chkStat[3]->isChecked()); // Alt+C cleared
 }
 

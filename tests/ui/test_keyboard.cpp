@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace fixture;
 
 namespace {
@@ -112,7 +113,7 @@ void TestKeyboard::arrows()
     QCOMPARE(QApplication::focusWidget(), m.optCiv[to]);
     QCOMPARE(selectedCiv(m), to);
     QVERIFY(!m.optBlank->isChecked());
-    QCOMPARE(m.lblSkills->text(), QStringLiteral("= Skill%1a\n= Skill%1b").arg(to));
+    QCOMPARE(m.lblSkills->text(), u"= Skill%1a\n= Skill%1b"_s.arg(to));
     if (to == from)
         QCOMPARE(log.take(), QStringList());
 }
@@ -144,7 +145,7 @@ void TestKeyboard::spaceOnTheGroupStop()
     QVERIFY(!m.optCiv[0]->isChecked());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(selectedCiv(m), 0);
-    QCOMPARE(m.lblSkills->text(), QStringLiteral("= Skill0a\n= Skill0b"));
+    QCOMPARE(m.lblSkills->text(), u"= Skill0a\n= Skill0b"_s);
 }
 
 void TestKeyboard::panelMarks()

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace fixture;
 using places::pixels;
 
@@ -57,7 +59,7 @@ private:
 
 void TestLayout::window()
 {
-    QCOMPARE(w().windowTitle(), QStringLiteral("Velmora Civs"));
+    QCOMPARE(w().windowTitle(), u"Velmora Civs"_s);
     QCOMPARE(w().size(), QSize(589, 399));
     QCOMPARE(w().minimumSize(), w().maximumSize());
     const Qt::WindowFlags flags = w().windowFlags();
@@ -175,7 +177,7 @@ void TestLayout::colours()
     QCOMPARE(w().Picture2->palette().color(w().Picture2->backgroundRole()), standard.color(QPalette::Button));
     const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     QVERIFY(style);
-    QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
+    QCOMPARE(style->baseStyle()->name().toLower(), u"fusion"_s);
 }
 
 namespace {
@@ -439,10 +441,10 @@ void TestLayout::textFromFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("markup") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
-    QTest::newRow("utf-8") << QByteArray("\xc3\x86r\xc3\xb8") << QStringLiteral(u"\u00c6r\u00f8");
-    QTest::newRow("windows-1252") << QByteArray("\x80 \xe6\x9c") << QStringLiteral(u"\u20ac \u00e6\u0153");
-    QTest::newRow("cut utf-8 is 1252") << QByteArray("a\xc3") << QStringLiteral(u"a\u00c3");
+    QTest::newRow("markup") << QByteArray("<b>x</b>") << u"<b>x</b>"_s;
+    QTest::newRow("utf-8") << QByteArray("\xc3\x86r\xc3\xb8") << u"\u00c6r\u00f8"_s;
+    QTest::newRow("windows-1252") << QByteArray("\x80 \xe6\x9c") << u"\u20ac \u00e6\u0153"_s;
+    QTest::newRow("cut utf-8 is 1252") << QByteArray("a\xc3") << u"a\u00c3"_s;
 }
 
 void TestLayout::textFromFile()
@@ -461,7 +463,7 @@ void TestLayout::textFromFile()
     QCOMPARE(m.chkStat[3]->text(), shown);
     QCOMPARE(m.optCiv[2]->text(), shown);
     pick(m, 5);
-    QCOMPARE(m.lblSkills->text(), QStringLiteral("= %1\n= Skill5b").arg(shown));
+    QCOMPARE(m.lblSkills->text(), u"= %1\n= Skill5b"_s.arg(shown));
     QCOMPARE(m.lblSkills->textFormat(), Qt::PlainText);
 }
 
@@ -471,10 +473,10 @@ void TestLayout::accessKeyInName()
     data.replace(data.find("Civ7,"), 4, "&Zed");
     Window fresh(data);
     frmMain& m = *fresh.w;
-    QCOMPARE(m.optCiv[7]->text(), QStringLiteral("&Zed"));
+    QCOMPARE(m.optCiv[7]->text(), u"&Zed"_s);
     QTest::keyClick(&m, Qt::Key_Z, Qt::AltModifier);
     QVERIFY(m.optCiv[7]->isChecked());
-    QCOMPARE(m.lblSkills->text(), QStringLiteral("= Skill7a\n= Skill7b"));
+    QCOMPARE(m.lblSkills->text(), u"= Skill7a\n= Skill7b"_s);
 }
 
 QTEST_MAIN(TestLayout)

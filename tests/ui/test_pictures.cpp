@@ -14,7 +14,7 @@ namespace {
 
 QString sourceImage(const QString& name)
 {
-    return QStringLiteral(VELMORA_IMAGES_DIR "/") + name;
+    return (QString::fromUtf8(VELMORA_IMAGES_DIR) + u"/"_s) + name;
 }
 
 // The decoded file, cut to the top-left part a panel of that size shows.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+using namespace Qt::StringLiterals;
 using namespace fixture;
 
 namespace {
@@ -53,7 +54,7 @@ World makeWorld(std::mt19937& rng)
         }
         const int count = int(rng() % 4);
         for (int a = 0; a <= count; ++a) {
-            const QString ability = a == 1 && chance(20) ? QString() : QStringLiteral("A%1 %2").arg(c).arg(a);
+            const QString ability = a == 1 && chance(20) ? QString() : u"A%1 %2"_s.arg(c).arg(a);
             facts.abilities << ability;
             world.bytes += (a ? ";" : "") + ability.toStdString();
         }
@@ -81,8 +82,7 @@ struct Model {
     QString skills(int c) const
     {
         const QStringList& abilities = world->civ[c].abilities;
-        return abilities.isEmpty() ? QStringLiteral("= ")
-                                   : QStringLiteral("= ") + abilities.join(QStringLiteral("\n= "));
+        return abilities.isEmpty() ? u"= "_s : u"= "_s + abilities.join(u"\n= "_s);
     }
 
     void pressBox() { lit.fill(false); }
@@ -132,23 +132,23 @@ QPoint insidePoint(std::mt19937& rng, const QWidget* control, const QWidget* win
 QString compare(const frmMain& w, const Model& m)
 {
     if (w.optBlank->isChecked() != (m.selected < 0))
-        return QStringLiteral("optBlank selected: %1").arg(w.optBlank->isChecked());
+        return u"optBlank selected: %1"_s.arg(w.optBlank->isChecked());
     for (int c = 0; c < civdata::CivCount; ++c) {
         if (w.optCiv[c]->isChecked() != (m.selected == c))
-            return QStringLiteral("optCiv(%1) selected: %2").arg(c).arg(w.optCiv[c]->isChecked());
+            return u"optCiv(%1) selected: %2"_s.arg(c).arg(w.optCiv[c]->isChecked());
         const QColor want = m.lit[c] ? QColor(0xFFFF80) : QColor(0xFFFFCC);
         if (background(w.optCiv[c]) != want)
-            return QStringLiteral("optCiv(%1) background %2").arg(c).arg(background(w.optCiv[c]).name());
+            return u"optCiv(%1) background %2"_s.arg(c).arg(background(w.optCiv[c]).name());
     }
     for (int t = 0; t < civdata::TechCount; ++t) {
         if (w.chkStat[t]->isChecked() != m.checked[t])
-            return QStringLiteral("chkStat(%1) checked: %2").arg(t).arg(w.chkStat[t]->isChecked());
+            return u"chkStat(%1) checked: %2"_s.arg(t).arg(w.chkStat[t]->isChecked());
         const QColor want = m.checked[t] ? QColor(0xFFFF00) : QColor(0x808000);
         if (textColour(w.chkStat[t]) != want)
-            return QStringLiteral("chkStat(%1) text %2").arg(t).arg(textColour(w.chkStat[t]).name());
+            return u"chkStat(%1) text %2"_s.arg(t).arg(textColour(w.chkStat[t]).name());
     }
     if (w.lblSkills->text() != m.label)
-        return QStringLiteral("lblSkills \"%1\", want \"%2\"").arg(w.lblSkills->text(), m.label);
+        return u"lblSkills \"%1\", want \"%2\""_s.arg(w.lblSkills->text(), m.label);
     return {};
 }
 
@@ -188,10 +188,9 @@ void TestRandomWalk::walk()
     QStringList history;
 
     auto fail = [&](const QString& why) {
-        QFAIL(qPrintable(QStringLiteral("seed %1, after %2 actions: %3\nactions:\n  %4")
-                             .arg(seed)
+        QFAIL(qPrintable(u"seed %1, after %2 actions: %3\nactions:\n  %4"_s.arg(seed)
                              .arg(history.size())
-                             .arg(why, history.join(QStringLiteral("\n  ")))));
+                             .arg(why, history.join(u"\n  "_s))));
     };
     if (const QString diff = compare(w, m); !diff.isEmpty())
         return fail(diff);
@@ -203,17 +202,17 @@ void TestRandomWalk::walk()
         QWidget* focus = QApplication::focusWidget();
 
         if (roll < 30) {
-            history << QStringLiteral("click box %1").arg(t);
+            history << u"click box %1"_s.arg(t);
             QTest::mouseClick(handle, Qt::LeftButton, {}, insidePoint(rng, w.chkStat[t], &w));
             m.pressBox();
             m.toggle(t);
         } else if (roll < 38) {
             const auto button = roll < 34 ? Qt::RightButton : Qt::MiddleButton;
-            history << QStringLiteral("%1 click box %2").arg(roll < 34 ? "right" : "middle").arg(t);
+            history << u"%1 click box %2"_s.arg(roll < 34 ? "right" : "middle").arg(t);
             QTest::mouseClick(handle, button, {}, insidePoint(rng, w.chkStat[t], &w));
             m.pressBox();
         } else if (roll < 43) {
-            history << QStringLiteral("press box %1, release on the panel").arg(t);
+            history << u"press box %1, release on the panel"_s.arg(t);
             const QPoint away = w.Frame2->mapTo(&w, QPoint(200, 240)); // an empty slot
             QTest::mousePress(handle, Qt::LeftButton, {}, insidePoint(rng, w.chkStat[t], &w));
             QTest::mouseMove(handle, away);
@@ -222,8 +221,8 @@ void TestRandomWalk::walk()
         } else if (roll < 55) {
             if (focus == w.cmdAbout) // the modal box is tested on its own
                 continue;
-            history << QStringLiteral("Space on %1")
-                           .arg(focus ? focus->accessibleName() + focus->metaObject()->className() : "nothing");
+            history << u"Space on %1"_s.arg(focus ? focus->accessibleName() + focus->metaObject()->className()
+                                                  : "nothing");
             QTest::keyClick(handle, Qt::Key_Space);
             if (auto it = std::find(w.chkStat.begin(), w.chkStat.end(), focus); it != w.chkStat.end())
                 m.toggle(int(it - w.chkStat.begin()));
@@ -236,38 +235,37 @@ void TestRandomWalk::walk()
             else if (focus == w.cmdClear)
                 m.clear();
         } else if (roll < 75) {
-            history << QStringLiteral("pick %1").arg(c);
+            history << u"pick %1"_s.arg(c);
             QTest::mouseClick(handle, Qt::LeftButton, {}, insidePoint(rng, w.optCiv[c], &w));
             m.pick(c);
         } else if (roll < 82) {
-            history << QStringLiteral("click Match");
+            history << u"click Match"_s;
             QTest::mouseClick(handle, Qt::LeftButton, {}, insidePoint(rng, w.cmdMatch, &w));
             m.match();
         } else if (roll < 87) {
-            history << QStringLiteral("click Clear");
+            history << u"click Clear"_s;
             QTest::mouseClick(handle, Qt::LeftButton, {}, insidePoint(rng, w.cmdClear, &w));
             m.clear();
         } else if (roll < 90) {
-            history << QStringLiteral("Alt+M");
+            history << u"Alt+M"_s;
             QTest::keyClick(handle, Qt::Key_M, Qt::AltModifier);
             m.match();
         } else if (roll < 93) {
-            history << QStringLiteral("Alt+C");
+            history << u"Alt+C"_s;
             QTest::keyClick(handle, Qt::Key_C, Qt::AltModifier);
             m.clear();
         } else if (roll < 95) {
-            history << QStringLiteral("Tab");
+            history << u"Tab"_s;
             QTest::keyClick(handle, Qt::Key_Tab);
         } else if (roll < 96) {
-            history << QStringLiteral("Shift+Tab");
+            history << u"Shift+Tab"_s;
             QTest::keyClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
         } else if (roll < 99) {
             // Among the civilizations, the neighbour that way in the grid, if any.
             const int direction = int(rng() % 4);
             const std::array keys{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
-            history << QStringLiteral("arrow %1 on %2")
-                           .arg(direction)
-                           .arg(focus ? focus->accessibleName() + focus->metaObject()->className() : "nothing");
+            history << u"arrow %1 on %2"_s.arg(direction).arg(
+                focus ? focus->accessibleName() + focus->metaObject()->className() : "nothing");
             QTest::keyClick(handle, keys[direction]);
             if (auto civ = std::find(w.optCiv.begin(), w.optCiv.end(), focus); civ != w.optCiv.end()) {
                 const int from = int(civ - w.optCiv.begin()), row = from / 4, column = from % 4;
@@ -277,7 +275,7 @@ void TestRandomWalk::walk()
                     m.pick(from + steps[direction]);
             }
         } else {
-            history << QStringLiteral("Ctrl+C");
+            history << u"Ctrl+C"_s;
             QTest::keyClick(handle, Qt::Key_C, Qt::ControlModifier);
         }
         if (const QString diff = compare(w, m); !diff.isEmpty())

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace fixture;
 
 class TestTitleBar : public QObject {
@@ -81,7 +83,7 @@ void TestTitleBar::actions_data()
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("minimized");
-    const QString minimize = QStringLiteral("Mi&nimize"), close = QStringLiteral("&Close");
+    const QString minimize = u"Mi&nimize"_s, close = u"&Close"_s;
     QTest::newRow("minimize button") << int(QStyle::SC_TitleBarMinButton) << Qt::LeftButton << QString() << true;
     QTest::newRow("close button") << int(QStyle::SC_TitleBarCloseButton) << Qt::LeftButton << QString() << false;
     QTest::newRow("icon menu: Minimize") << int(QStyle::SC_TitleBarSysMenu) << Qt::LeftButton << minimize << true;
@@ -104,7 +106,7 @@ void TestTitleBar::actions()
                 return;
             for (QAction* action : menu->actions()) {
                 if (!action->isSeparator())
-                    entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                    entries << action->text() + (action->isEnabled() ? QString() : u" (off)"_s);
                 if (action->text() == entry)
                     menu->setActiveAction(action);
             }
@@ -113,7 +115,7 @@ void TestTitleBar::actions()
     }
     QTest::mouseClick(m_bar, button, {}, centreOf(QStyle::SubControl(part)));
     if (!entry.isEmpty())
-        QCOMPARE(entries, QStringList({QStringLiteral("Mi&nimize"), QStringLiteral("&Close")}));
+        QCOMPARE(entries, QStringList({u"Mi&nimize"_s, u"&Close"_s}));
     if (minimized) {
         QTRY_VERIFY(m_window->isMinimized());
         QVERIFY(m_window->isVisible());

@@ -17,6 +17,8 @@
 #include <QImageWriter>
 #include <QTextStream>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The sizes of the window icon, and those a desktop asks of an icon theme.
@@ -62,11 +64,10 @@ QByteArray encodePam(const QImage& image)
     const bool alpha = image.hasAlphaChannel();
     const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     const int depth = alpha ? 4 : 3;
-    QByteArray bytes = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL 255\nTUPLTYPE %4\nENDHDR\n")
-                           .arg(pixels.width())
+    QByteArray bytes = u"P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL 255\nTUPLTYPE %4\nENDHDR\n"_s.arg(pixels.width())
                            .arg(pixels.height())
                            .arg(depth)
-                           .arg(alpha ? QStringLiteral("RGB_ALPHA") : QStringLiteral("RGB"))
+                           .arg(alpha ? u"RGB_ALPHA"_s : u"RGB"_s)
                            .toLatin1();
     for (int y = 0; y < pixels.height(); ++y)
         bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * depth);
@@ -162,8 +163,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    const QString images = root.filePath(QStringLiteral("ui/images"));
-    const QString icons = root.filePath(QStringLiteral("packaging/icons"));
+    const QString images = root.filePath(u"ui/images"_s);
+    const QString icons = root.filePath(u"packaging/icons"_s);
     if (!QDir().mkpath(images) || !QDir().mkpath(icons)) {
         err() << "cannot create " << images << " or " << icons << Qt::endl;
         return 1;
@@ -184,11 +185,11 @@ int main(int argc, char* argv[])
     const QImage texture = drawTexture();
     const QImage logo = drawLogo(texture);
 
-    const QString icoPath = images + QStringLiteral("/helmet.ico");
-    const QString texturePath = images + QStringLiteral("/texture.jpg");
-    const QString logoPath = images + QStringLiteral("/logo.jpg");
-    const QString svgPath = icons + QStringLiteral("/scalable.svg");
-    const auto pngPath = [&](int i) { return icons + QStringLiteral("/%1x%1.png").arg(themeSizes[i]); };
+    const QString icoPath = images + u"/helmet.ico"_s;
+    const QString texturePath = images + u"/texture.jpg"_s;
+    const QString logoPath = images + u"/logo.jpg"_s;
+    const QString svgPath = icons + u"/scalable.svg"_s;
+    const auto pngPath = [&](int i) { return icons + u"/%1x%1.png"_s.arg(themeSizes[i]); };
     if (svg.isEmpty()) {
         err() << svgPath << ": the helmet has a shape that SVG output does not cover" << Qt::endl;
         return 1;
@@ -211,13 +212,12 @@ int main(int argc, char* argv[])
     const QIcon icon(icoPath);
     const QList<QSize> shownSizes = icon.availableSizes();
     ok = shownSizes.size() == std::size(iconSizes)
-        && writeFile(images + QStringLiteral("/texture.pam"), encodePam(QImage(texturePath)))
-        && writeFile(images + QStringLiteral("/logo.pam"), encodePam(QImage(logoPath)));
+        && writeFile(images + u"/texture.pam"_s, encodePam(QImage(texturePath)))
+        && writeFile(images + u"/logo.pam"_s, encodePam(QImage(logoPath)));
     for (int i = 0; ok && i < shownSizes.size(); ++i) {
         const QSize size = shownSizes[i];
         ok = size == QSize(iconSizes[i], iconSizes[i])
-            && writeFile(images + QStringLiteral("/helmet-%1.pam").arg(size.width()),
-                         encodePam(icon.pixmap(size).toImage()));
+            && writeFile(images + u"/helmet-%1.pam"_s.arg(size.width()), encodePam(icon.pixmap(size).toImage()));
     }
     if (!ok) {
         err() << icoPath << ": the icon does not read back with one image for each size" << Qt::endl;

@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QColor outline(0x20, 0x18, 0x18);
@@ -273,16 +275,16 @@ QImage drawLogo(const QImage& texture)
 
     // The name above, with a pale edge below it so it reads as pressed in.
     QFont font;
-    font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    font.setFamilies({u"Liberation Serif"_s, u"DejaVu Serif"_s});
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(30);
     font.setBold(true);
     p.setFont(font);
     const QRect title(0, 2, w, 32);
     p.setPen(QColor(0xff, 0xff, 0xf4));
-    p.drawText(title.translated(0, 1), Qt::AlignCenter, QStringLiteral("Velmora"));
+    p.drawText(title.translated(0, 1), Qt::AlignCenter, u"Velmora"_s);
     p.setPen(ink);
-    p.drawText(title, Qt::AlignCenter, QStringLiteral("Velmora"));
+    p.drawText(title, Qt::AlignCenter, u"Velmora"_s);
 
     // A thin rule on either side of the emblem.
     p.setPen(QPen(gold, 1.0));

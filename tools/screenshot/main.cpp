@@ -57,7 +57,7 @@ QByteArray readFile(const QString& path)
 // One run of the program, one picture; what went wrong, or the empty text.
 QString shoot(const Shot& shot, const QString& out)
 {
-    e2e::Install install(QStringLiteral(VELMORA_PROGRAM));
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     e2e::Session session(Screen);
     QTemporaryDir config;
     session.addEnvironment(u"QT_SCALE_FACTOR"_s, QString::number(shot.scale));
@@ -70,7 +70,7 @@ QString shoot(const Shot& shot, const QString& out)
         session.addEnvironment(u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s);
         session.addEnvironment(u"KDE_SESSION_VERSION"_s, u"5"_s);
     }
-    const QByteArray data = readFile(QStringLiteral(VELMORA_SAMPLE_DATA));
+    const QByteArray data = readFile(QString::fromUtf8(VELMORA_SAMPLE_DATA));
     if (data.isEmpty())
         return u"cannot read the sample data.txt"_s;
     e2e::WindowId window = 0;
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const QString out = args.size() > 1 ? args[1] : QStringLiteral(VELMORA_DOCS_DIR);
+    const QString out = args.size() > 1 ? args[1] : QString::fromUtf8(VELMORA_DOCS_DIR);
     for (const Shot& shot : {Shot{"screenshot.png", 1, false}, Shot{"screenshot-scale2.png", 2, false},
                              Shot{"screenshot-dark.png", 1, true}}) {
         if (const QString failed = shoot(shot, out); !failed.isEmpty()) {

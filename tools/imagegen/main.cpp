@@ -1,8 +1,7 @@
 // Draws the window icon, the background texture, the logo and the
 // desktop icons, writes them into the source tree and reads them back
-// to check them. The program itself shows the icon, texture and logo
-// from raw copies of the pixels Qt decodes from those files, so that it
-// needs no image decoder to start.
+// to check them. The build turns the icon, texture and logo into the raw
+// pixels the program shows (tools/rawpixels).
 //
 //     imagegen SOURCE-DIR
 
@@ -12,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTextStream>
@@ -55,23 +53,6 @@ bool writeImage(const QString& path, const QImage& image, int quality = -1)
         return false;
     }
     return true;
-}
-
-// Raw pixels behind a PAM header, RGB or, where the picture has
-// transparency, RGB_ALPHA; rows without padding.
-QByteArray encodePam(const QImage& image)
-{
-    const bool alpha = image.hasAlphaChannel();
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const int depth = alpha ? 4 : 3;
-    QByteArray bytes = u"P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL 255\nTUPLTYPE %4\nENDHDR\n"_s.arg(pixels.width())
-                           .arg(pixels.height())
-                           .arg(depth)
-                           .arg(alpha ? u"RGB_ALPHA"_s : u"RGB"_s)
-                           .toLatin1();
-    for (int y = 0; y < pixels.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * depth);
-    return bytes;
 }
 
 bool samePixels(const QImage& got, const QImage& want)
@@ -207,24 +188,7 @@ int main(int argc, char* argv[])
     if (!ok)
         return 1;
 
-    // What the program shows: the pictures as Qt decodes the files just
-    // written, the icon as QIcon keeps it (the best image of each size).
-    const QIcon icon(icoPath);
-    const QList<QSize> shownSizes = icon.availableSizes();
-    ok = shownSizes.size() == std::size(iconSizes)
-        && writeFile(images + u"/texture.pam"_s, encodePam(QImage(texturePath)))
-        && writeFile(images + u"/logo.pam"_s, encodePam(QImage(logoPath)));
-    for (int i = 0; ok && i < shownSizes.size(); ++i) {
-        const QSize size = shownSizes[i];
-        ok = size == QSize(iconSizes[i], iconSizes[i])
-            && writeFile(images + u"/helmet-%1.pam"_s.arg(size.width()), encodePam(icon.pixmap(size).toImage()));
-    }
-    if (!ok) {
-        err() << icoPath << ": the icon does not read back with one image for each size" << Qt::endl;
-        return 1;
-    }
     QTextStream(stdout) << "imagegen: wrote and checked " << icoPath << ", " << texturePath << ", " << logoPath
-                        << " and " << themeIcons.size() << " icons and " << svgPath << " in " << icons
-                        << ", and the raw pixels of the first three in " << images << Qt::endl;
+                        << " and " << themeIcons.size() << " icons and " << svgPath << " in " << icons << Qt::endl;
     return 0;
 }

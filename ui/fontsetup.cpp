@@ -72,19 +72,18 @@ bool mapsNamesOnly(int layer)
 }
 
 // The system's fonts.conf with its conf.d cut to the other layers; empty when
-// fonts.conf does not take in conf.d the standard way.
+// fonts.conf does not take in conf.d by one plain include.
 std::string narrowedConfiguration()
 {
     std::ifstream file(ConfigDir / "fonts.conf", std::ios::binary);
     std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    constexpr std::string_view Include = R"(<include ignore_missing="yes">conf.d</include>)";
-    const std::size_t at = xml.find(Include);
-    if (at == std::string::npos)
+    const fs::path confD = ConfigDir / "conf.d";
+    const Span include = detail::includeOf(xml, ConfigDir, confD);
+    if (include.begin == std::string::npos)
         return {};
 
     // fontconfig's own choice and order: names that start with a digit and
     // end in .conf, sorted bytewise.
-    const fs::path confD = ConfigDir / "conf.d";
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator entry(confD, error), end; !error && entry != end; entry.increment(error)) {
@@ -103,7 +102,7 @@ std::string narrowedConfiguration()
         if (!mapsNamesOnly(std::atoi(name.c_str())))
             includes += "<include ignore_missing=\"yes\">" + (confD / name).string() + "</include>\n";
     }
-    xml.replace(at, Include.size(), includes);
+    xml.replace(include.begin, include.end - include.begin, includes);
     return xml;
 }
 
@@ -123,6 +122,49 @@ bool installed(FcConfig* config, const char* family)
 }
 
 } // namespace
+
+namespace detail {
+
+Span includeOf(std::string_view xml, const fs::path& base, const fs::path& folder)
+{
+    constexpr std::string_view Open = "<include", Close = "</include>", CommentOpen = "<!--", CommentClose = "-->";
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::error_code error;
+    for (std::size_t at = 0; (at = xml.find('<', at)) != std::string_view::npos;) {
+        if (xml.substr(at).starts_with(CommentOpen)) {
+            const std::size_t end = xml.find(CommentClose, at + CommentOpen.size());
+            if (end == std::string_view::npos)
+                break;
+            at = end + CommentClose.size();
+            continue;
+        }
+        const std::size_t tagEnd = xml.find('>', at);
+        if (tagEnd == std::string_view::npos)
+            break;
+        const std::string_view tag = xml.substr(at, tagEnd - at);
+        const bool include = tag.starts_with(Open) && (tag.size() == Open.size() || space(tag[Open.size()]));
+        // An include with a prefix is relative to the user's folders, and
+        // an empty one names nothing.
+        if (!include || tag.ends_with('/') || tag.find("prefix") != std::string_view::npos) {
+            at = tagEnd + 1;
+            continue;
+        }
+        const std::size_t closeAt = xml.find(Close, tagEnd);
+        if (closeAt == std::string_view::npos)
+            break;
+        std::string_view named = xml.substr(tagEnd + 1, closeAt - tagEnd - 1);
+        while (!named.empty() && space(named.front()))
+            named.remove_prefix(1);
+        while (!named.empty() && space(named.back()))
+            named.remove_suffix(1);
+        if (!named.empty() && named.front() != '~' && fs::equivalent(base / named, folder, error))
+            return {at, closeAt + Close.size()};
+        at = closeAt + Close.size();
+    }
+    return {};
+}
+
+} // namespace detail
 
 bool useOwnConfiguration(std::initializer_list<Faces> needed)
 {

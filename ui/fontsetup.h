@@ -11,8 +11,12 @@
 #include <QFont>
 #include <QStringView>
 
+#include <cstddef>
+#include <filesystem>
 #include <initializer_list>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace fontsetup {
 
@@ -37,5 +41,19 @@ void coverText(QStringView text, std::initializer_list<QFont> fonts);
 // Gives back all that fontconfig holds, for an end without Qt's teardown,
 // which would otherwise do it. Nothing may draw text afterwards.
 void release();
+
+// Where in a text a part of it lies; npos for none.
+struct Span {
+    std::size_t begin = std::string::npos, end = std::string::npos;
+    bool operator==(const Span&) const = default;
+};
+
+namespace detail {
+// The element of a configuration file that includes folder, by what it
+// names, however it is written: a path relative to base or absolute, any
+// attributes but a prefix, any white space around it. Commented-out
+// elements do not count.
+Span includeOf(std::string_view xml, const std::filesystem::path& base, const std::filesystem::path& folder);
+} // namespace detail
 
 } // namespace fontsetup

@@ -123,6 +123,8 @@ private slots:
     void choice();
     void ownFindsWhatSystemFinds();
     void textOutsideTheFaces();
+    void confDIncludeFoundHoweverWritten_data();
+    void confDIncludeFoundHoweverWritten();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -262,6 +264,51 @@ void TestFontSetup::textOutsideTheFaces()
     FcConfig* system = FcConfigGetCurrent();
     fontsetup::useSystemConfiguration(); // once is enough
     QCOMPARE(FcConfigGetCurrent(), system);
+}
+
+// A distribution may write the include of conf.d any way XML allows; only
+// the element that names that folder is replaced.
+void TestFontSetup::confDIncludeFoundHoweverWritten_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("element"); // the one found; empty for none
+    QTest::addColumn<QString>("after");
+
+    const QString standard = u"<include ignore_missing=\"yes\">conf.d</include>"_s;
+    QTest::newRow("as Debian writes it") << u"<dir>/usr/share/fonts</dir>\n"_s << standard << u"\n<cachedir/>"_s;
+    QTest::newRow("other attributes and quotes")
+        << QString() << u"<include\n    ignore_missing='yes' >conf.d</include>"_s << QString();
+    QTest::newRow("white space around the name") << QString() << u"<include>\n\tconf.d/ \n</include>"_s << QString();
+    QTest::newRow("an absolute path") << QString() << u"<include>@BASE@/conf.d</include>"_s << QString();
+    QTest::newRow("after one commented out")
+        << u"<!-- <include>conf.d</include> -->\n<include>other.d</include>\n"_s << standard << QString();
+    QTest::newRow("only commented out") << u"<!--"_s + standard + u"-->"_s << QString() << QString();
+    QTest::newRow("relative to the user's folders")
+        << u"<include prefix=\"xdg\">conf.d</include>"_s << QString() << QString();
+    QTest::newRow("another folder") << u"<include ignore_missing=\"yes\">conf.avail</include>"_s << QString()
+                                    << QString();
+    QTest::newRow("an element of another name") << u"<includes>conf.d</includes>"_s << QString() << QString();
+    QTest::newRow("none") << u"<fontconfig><dir>/usr/share/fonts</dir></fontconfig>"_s << QString() << QString();
+}
+
+void TestFontSetup::confDIncludeFoundHoweverWritten()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, element);
+    QFETCH(QString, after);
+    const QDir base(m_home->path());
+    QVERIFY(base.mkpath(u"conf.d"_s) && base.mkpath(u"other.d"_s) && base.mkpath(u"conf.avail"_s));
+    element.replace(u"@BASE@"_s, base.path());
+
+    const std::string xml = (u"<fontconfig>\n"_s + before + element + after + u"\n</fontconfig>\n"_s).toStdString();
+    const std::filesystem::path dir = QFile::encodeName(base.path()).toStdString();
+    const fontsetup::Span found = fontsetup::detail::includeOf(xml, dir, dir / "conf.d");
+    if (element.isEmpty()) {
+        QCOMPARE(found, fontsetup::Span{});
+    } else {
+        QVERIFY(found.begin != std::string::npos);
+        QCOMPARE(QString::fromStdString(xml.substr(found.begin, found.end - found.begin)), element);
+    }
 }
 
 QTEST_MAIN(TestFontSetup)

@@ -1,8 +1,10 @@
 // Velmora Civs: loads data.txt beside the program and shows the main window.
+#include "accessibility.h"
 #include "civdata.h"
 #include "fontsetup.h"
 #include "frmMain.h"
-#include "look.h"
+#include "look/faces.h"
+#include "look/style.h"
 #include "process.h"
 #include "startup.h"
 
@@ -35,7 +37,9 @@ int showStop(const QString& message)
 int run(QApplication& app)
 {
     try {
+        accessibility::install();
         look::applyApplicationLook(app);
+        look::setTextCoverage(fontsetup::coverText);
         frmMain window(civdata::programDir());
         window.show();
         // A new program has the keyboard, also where no window manager hands it over.

@@ -6,7 +6,8 @@
 #include "civdata.h"
 #include "controls.h"
 #include "frmMain.h"
-#include "look.h"
+#include "look/faces.h"
+#include "look/style.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 // read their controls in the order given, and a text box is named by its label.
 #pragma once
 
-#include "look.h"
+#include "look/twips.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,10 +1,11 @@
 #include "frmAbout.h"
 
 #include "controls.h"
-#include "look.h"
+#include "look/colours.h"
+#include "look/faces.h"
+#include "look/twips.h"
 #include "windowsystem.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -87,33 +88,6 @@ QFont fontFor(Face face)
     }
     return look::fitted(font, texts);
 }
-
-// ---- Assistive tools: the box says it is modal while it is -----------------------------
-
-class BoxInterface : public QAccessibleWidget {
-public:
-    explicit BoxInterface(QDialog* box) : QAccessibleWidget(box, QAccessible::Dialog) { }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.modal = widget()->isModal();
-        return state;
-    }
-};
-
-QAccessibleInterface* boxInterface(const QString&, QObject* object)
-{
-    return object && object->metaObject() == &frmAbout::staticMetaObject
-        ? new BoxInterface(static_cast<QDialog*>(object))
-        : nullptr;
-}
-
-void installBoxInterface()
-{
-    QAccessible::installFactory(boxInterface);
-}
-Q_COREAPP_STARTUP_FUNCTION(installBoxInterface)
 
 } // namespace
 

@@ -3,9 +3,11 @@
 #include "answer.h"
 #include "controls.h"
 #include "displaytext.h"
-#include "fontsetup.h"
 #include "frmAbout.h"
-#include "look.h"
+#include "look/colours.h"
+#include "look/faces.h"
+#include "look/pictures.h"
+#include "look/twips.h"
 #include "shown.h"
 #include "windowsystem.h"
 
@@ -462,7 +464,7 @@ void frmMain::Form_Load()
     // Runs inside the constructor, before anyone can connect to reactionStarted.
     m_table = civdata::LoadCivTable(m_programDir);
     // A character the faces lack is drawn from a fallback face, chosen as the desktop would.
-    fontsetup::coverText(shownText(m_table), {look::windowFont(), look::civFont()});
+    look::coverText(shownText(m_table));
     // A control without a caption still needs a name for a screen reader.
     for (int t = 0; t < TechCount; ++t) {
         const QString name = caption(m_table.TechNames[t]);

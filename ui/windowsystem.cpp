@@ -122,28 +122,20 @@ private:
 
 void centreOnScreen(QWidget* window)
 {
-#if VELMORA_HAVE_XCB
     if (x11::centreOnScreen(window))
         return;
-#endif
     placeCentred(window, window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins());
 }
 
 void refuseStates(QWidget* window, Qt::WindowStates refused)
 {
     new StateGuard(window, refused);
-#if VELMORA_HAVE_XCB
     x11::keepSize(window);
-#endif
 }
 
 void markAsBox(QWidget* box)
 {
-#if VELMORA_HAVE_XCB
     x11::markAsBox(box);
-#else
-    Q_UNUSED(box);
-#endif
 }
 
 void holdBoxInWindow(QWidget* box)

@@ -1,6 +1,6 @@
 // The X11 side of the window system, for windowsystem.cpp alone: what the
 // windows ask of an X11 window manager through the hints that Qt has no
-// flags for. The x11 calls are built only with xcb.
+// flags for. Built only with xcb; without it, the calls do nothing.
 #pragma once
 
 #include <QMargins>
@@ -17,6 +17,8 @@ void placeCentred(QWidget* window, QMargins frame);
 
 namespace windowsystem::x11 {
 
+#if VELMORA_HAVE_XCB
+
 // Centres the window on its screen, frame included, and again each time the
 // window manager tells a new frame, unless the window was moved meanwhile.
 // False where the program does not run on X11.
@@ -28,5 +30,18 @@ void keepSize(QWidget* window);
 
 // Puts the hints of a box without title bar onto its unmapped window.
 void markAsBox(QWidget* box);
+
+#else
+
+inline bool centreOnScreen(QWidget*)
+{
+    return false;
+}
+inline void keepSize(QWidget*)
+{ }
+inline void markAsBox(QWidget*)
+{ }
+
+#endif
 
 } // namespace windowsystem::x11

@@ -1,7 +1,8 @@
 #include "fixture.h"
 
+#include "accessibility.h"
 #include "controls.h"
-#include "look.h"
+#include "look/style.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,6 +43,7 @@ void ensureApplicationLook()
 {
     static bool done = false;
     if (!done) {
+        accessibility::install();
         look::applyApplicationLook(*qApp);
         done = true;
     }

@@ -56,6 +56,7 @@ QPoint emptyPart(const QWidget* w);
 // Picks civilization civ as a user does: a click on its button, off the caption.
 void pick(frmMain& w, int civ);
 
+// The look and the accessibility interfaces, installed once as the program does.
 void ensureApplicationLook();
 
 // The window's control at a link of the focus chain.

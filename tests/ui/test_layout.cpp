@@ -2,7 +2,7 @@
 // the whole-area hit test and how names from data.txt reach the screen.
 #include "controls.h"
 #include "fixture.h"
-#include "look.h"
+#include "look/colours.h"
 #include "places.h"
 
 #include <QApplication>

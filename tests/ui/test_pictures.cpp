@@ -1,7 +1,7 @@
 // The pictures the windows show come from raw pixels built into the
 // program; they must be exactly what Qt decodes from the JPEG and ICO
 // files that tools/make-images writes beside them.
-#include "look.h"
+#include "look/pictures.h"
 
 #include <QIcon>
 #include <QImage>

@@ -2,7 +2,7 @@
 // finds every font the system's finds and gives the window's faces the same
 // rendering; when it must not, and the switch to the whole configuration.
 #include "fontsetup.h"
-#include "look.h"
+#include "look/faces.h"
 
 #include <QDir>
 #include <QFile>

@@ -197,7 +197,7 @@ void useSystemConfiguration()
     }
 }
 
-void coverText(QStringView text, std::initializer_list<QFont> fonts)
+void coverText(QStringView text, const QList<QFont>& fonts)
 {
     if (!s_own)
         return;

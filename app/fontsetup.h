@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QStringView>
 
 #include <cstddef>
@@ -36,7 +37,7 @@ void useSystemConfiguration();
 // Text that the faces of these fonts cannot draw whole takes fallback
 // faces, which only the whole configuration chooses as the desktop does:
 // switches to it in time.
-void coverText(QStringView text, std::initializer_list<QFont> fonts);
+void coverText(QStringView text, const QList<QFont>& fonts);
 
 // Gives back all that fontconfig holds, for an end without Qt's teardown,
 // which would otherwise do it. Nothing may draw text afterwards.

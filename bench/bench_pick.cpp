@@ -2,7 +2,8 @@
 // window, against the floor: setting 65 plain check boxes and a label in a
 // bare widget of the same size, with the same repaint. Then, in a window of
 // its own, picking a civilization with 300 MiB of abilities against one with
-// 20 bytes. Offscreen, one process.
+// 20 bytes; and painting the whole window with a megabyte of names against
+// names that just fill their controls. Offscreen, one process.
 #include "civdata.h"
 #include "controls.h"
 #include "frmMain.h"
@@ -36,6 +37,7 @@ constexpr int Warmup = 20;
 constexpr int Rounds = 401;
 constexpr double Target = 1.5;
 constexpr double HugeTarget = 2.0;
+constexpr double LongNamesTarget = 1.2;
 constexpr qint64 HugeSkills = qint64(300) << 20;
 
 // 65 boxes in five columns of 13 and the abilities label, about where the
@@ -147,6 +149,63 @@ int measureHugeSkills()
     return 0;
 }
 
+// Every name `repeats` times "Saltmarsh Reedwarden ": once fills a box or
+// a button to its edge; 640 times makes 13 KiB a name, a megabyte of names
+// of which a control shows the same twenty characters.
+bool writeNames(const QString& path, int repeats)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray name = QByteArray("Saltmarsh Reedwarden ").repeated(repeats);
+    for (int t = 0; t < TechCount; ++t)
+        file.write((t ? "," : "") + QByteArray::number(t) + name);
+    for (int c = 0; c < CivCount; ++c) {
+        file.write("\r\n" + QByteArray::number(c) + name + ',');
+        file.write(QByteArray("1,").repeated(TechCount));
+        file.write("Hill forts");
+    }
+    return file.write("\r\n") == 2 && file.error() == QFileDevice::NoError;
+}
+
+// The whole window painted, as when it first shows or comes back from
+// under another: with names of 13 KiB against names that just fill their
+// controls, and the sample's.
+int measureLongNames(const fs::path& sample)
+{
+    QTemporaryDir filling, longNames;
+    if (!filling.isValid() || !longNames.isValid() || !writeNames(filling.filePath(u"data.txt"_s), 1)
+        || !writeNames(longNames.filePath(u"data.txt"_s), 640)) {
+        std::fprintf(stderr, "bench-pick: cannot write the data.txt files with long names\n");
+        return 1;
+    }
+    const auto paintTime = [](const fs::path& folder) {
+        frmMain window(folder);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return -1.0;
+        std::vector<double> times;
+        for (int round = 0; round < Warmup + Rounds / 4; ++round) {
+            const double us = microseconds([&] { (void)window.grab(); });
+            if (round >= Warmup)
+                times.push_back(us);
+        }
+        return median(times);
+    };
+    const double plain = paintTime(sample), fill = paintTime(filling.path().toStdString()),
+                 huge = paintTime(longNames.path().toStdString());
+    if (plain <= 0 || fill <= 0 || huge <= 0) {
+        std::fprintf(stderr, "bench-pick: a window was not exposed\n");
+        return 1;
+    }
+    std::printf("the whole window painted, median of %d each:\n", Rounds / 4);
+    std::printf("  the sample's names %.0f us, names that fill their controls %.0f us, names of 13 KiB %.0f us\n",
+                plain, fill, huge);
+    std::printf("paint 13 KiB names/filling names = %.2f (target <= %.1f) %s\n", huge / fill, LongNamesTarget,
+                huge / fill <= LongNamesTarget ? "met" : "MISSED");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,5 +294,5 @@ int main(int argc, char** argv)
     std::printf("pick civilizations %d and %d in turn (%d boxes change), median of %d each:\n", a, b, most, Rounds);
     std::printf("  bare widget %.0f us, window %.0f us\n", fm, pm);
     std::printf("pick window/bare = %.2f (target <= %.1f) %s\n", pm / fm, Target, pm / fm <= Target ? "met" : "MISSED");
-    return measureHugeSkills();
+    return std::max(measureHugeSkills(), measureLongNames(folder));
 }

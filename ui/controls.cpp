@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -186,6 +187,40 @@ void paintButton(QAbstractButton* button, QStyle::ControlElement element, const 
     }
 }
 
+// The caption a control can show: a short one whole; of a longer one, its
+// characters as far as their advances reach half again past the control's
+// width, as shaping moves glyphs by a little only. The rest lies past the
+// edge, and would be shaped at every paint all the same. Worked out again
+// only once the caption, font or width has changed.
+const QString& visibleCaption(const QAbstractButton* button, detail::VisibleCaption& caption)
+{
+    const QString text = button->text();
+    if (caption.width == button->width() && caption.font == button->font() && caption.source == text)
+        return caption.shown;
+    caption.width = button->width();
+    caption.font = button->font();
+    caption.source = text;
+    caption.shown = text;
+    // Any caption may be drawn whole; measuring pays only for a long one.
+    if (text.size() <= caption.width / 2)
+        return caption.shown;
+    const QFontMetricsF metrics(caption.font);
+    const qreal reach = 1.5 * caption.width;
+    qreal advance = 0;
+    qsizetype at = 0;
+    while (at < text.size() && advance <= reach) {
+        if (text.at(at).isHighSurrogate() && at + 1 < text.size()) {
+            advance += metrics.horizontalAdvance(text.mid(at, 2));
+            at += 2;
+        } else {
+            advance += metrics.horizontalAdvance(text.at(at));
+            ++at;
+        }
+    }
+    caption.shown.truncate(at);
+    return caption.shown;
+}
+
 // Draws the control's indicator as its own painting does.
 template <class Button>
 void drawIndicatorOf(const Button* button, QStyle::PrimitiveElement element, QStyleOptionButton option,
@@ -216,6 +251,7 @@ QStyleOptionButton CheckBox::styleOption() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
+    option.text = visibleCaption(this, m_caption);
     return option;
 }
 
@@ -288,6 +324,7 @@ QStyleOptionButton OptionButton::styleOption() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
+    option.text = visibleCaption(this, m_caption);
     return option;
 }
 

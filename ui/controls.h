@@ -32,6 +32,14 @@ struct IndicatorLayout {
     QRect indicator;
     QList<QPointer<const QAbstractButton>> behind;
 };
+// What of its caption a check box or an option button draws, and what that
+// was worked out from.
+struct VisibleCaption {
+    QString source;
+    QFont font;
+    int width = -1;
+    QString shown;
+};
 } // namespace detail
 
 // Neighbouring check boxes and option buttons overlap by a pixel. Where the
@@ -61,6 +69,7 @@ private:
     QStyleOptionButton styleOption() const;
 
     mutable detail::IndicatorLayout m_layout;
+    mutable detail::VisibleCaption m_caption;
 };
 
 // An option button of a group. The keyboard knows only the members that lie
@@ -92,6 +101,7 @@ private:
     QStyleOptionButton styleOption() const;
 
     mutable detail::IndicatorLayout m_layout;
+    mutable detail::VisibleCaption m_caption;
     QString m_highlight;
 };
 

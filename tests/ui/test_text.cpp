@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "fixture.h"
 #include "frmAbout.h"
+#include "look/faces.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -129,6 +130,8 @@ private slots:
     void evenPitch();
     void fixedTextsFit_data();
     void fixedTextsFit();
+    void longCaptionsLookAsQtDrawsThem_data();
+    void longCaptionsLookAsQtDrawsThem();
 
 private:
     std::unique_ptr<Window> m_window;
@@ -229,6 +232,37 @@ void TestText::fixedTextsFit()
                             .arg(label->font().pointSizeF())
                             .arg(count(shown, colour.rgb()))
                             .arg(drawn)));
+}
+
+// A box or a button draws only as much of a long caption as can reach its
+// edge: what shows is what Qt's own control draws of the whole caption.
+void TestText::longCaptionsLookAsQtDrawsThem_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Latin") << u"Saltmarsh Reedwarden "_s.repeated(50);
+    QTest::newRow("narrow letters") << u"il.,;:!|' "_s.repeated(100);
+    QTest::newRow("wide letters") << u"WM"_s.repeated(500);
+    QTest::newRow("CJK") << u"\u6C34\u706B\u571F\u98A8"_s.repeated(250);
+    QTest::newRow("combining marks") << u"a\u0301\u0323\u0308o\u0302"_s.repeated(200);
+    QTest::newRow("zero-width characters") << u"a\u200Bb\u200Dc\u2060"_s.repeated(200);
+    QTest::newRow("a lone surrogate") << u"Hill \xD83D forts "_s.repeated(100);
+    QTest::newRow("spaces, then a word") << u" "_s.repeated(100) + u"Reedwarden"_s.repeated(40);
+}
+
+void TestText::longCaptionsLookAsQtDrawsThem()
+{
+    QFETCH(QString, caption);
+    const QRect place(0, 0, 121, 17);
+    const auto drawn = [&](QAbstractButton* control) {
+        control->setFont(look::civFont());
+        control->setGeometry(place);
+        control->setAutoFillBackground(true);
+        return control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // Each alone in a window, with no neighbour to draw.
+    QWidget boxes[2], buttons[2];
+    QCOMPARE(drawn(new ui::CheckBox(caption, &boxes[0])), drawn(new QCheckBox(caption, &boxes[1])));
+    QCOMPARE(drawn(new ui::OptionButton(caption, &buttons[0])), drawn(new QRadioButton(caption, &buttons[1])));
 }
 
 QTEST_MAIN(TestText)

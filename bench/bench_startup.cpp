@@ -1,9 +1,10 @@
 // Start-up of the program against an empty Qt window of the same size, as
 // whole processes on a private Xvfb, under a private D-Bus session bus as on
-// a desktop, and the program once more without a bus: from fork to the moment the expected
-// pixels are on the screen, watched from outside over X; then the peak
-// memory of the same run, from wait4 once the child is killed. Last, the
-// peak of the program on a data.txt of one 1 GiB line against the file's size.
+// a desktop and once more without one, with the other floors beside them:
+// from fork to the moment the expected pixels are on the screen, watched
+// from outside over X; then the peak memory of the same runs, from wait4
+// once the child is killed. Last, the peak of the program on a data.txt of
+// one 1 GiB line against the file's size.
 #include "scratchdir.h"
 #include "session.h"
 
@@ -13,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -275,51 +277,63 @@ try {
     const std::vector<Probe> fill{{580, 392, BottomPanel}, {490, 60, BottomPanel}};
     Subject program{"program", bin / "velmora-civs", nullptr, {{580, 392, BottomPanel}, {490, 60, SkillsBox}}, {}, {}};
     Subject baseline{"baseline", bin / "baseline-window", nullptr, fill, {}, {}};
-    Subject label{"baseline with a label", bin / "baseline-window", "label", fill, {}, {}};
+    Subject label{"the baseline with one text label", bin / "baseline-window", "label", fill, {}, {}};
     Subject widgets{"the same widgets in stock Qt", bin / "baseline-window", "widgets", fill, {}, {}};
     if (!fs::exists(bin / "data.txt"))
         die("no data.txt beside " + program.program.string());
+    // Each again where no session bus is there (ssh -X, a bare X session).
+    std::array<Subject, 4> busless{program, baseline, label, widgets};
 
     XServer x;
     const common::ScratchDir home("bench-startup");
     const SessionBus bus(home.path());
+    struct Start {
+        Subject* subject;
+        std::string bus;
+    };
+    std::vector<Start> starts{{&program, bus.address()},
+                              {&baseline, bus.address()},
+                              {&label, bus.address()},
+                              {&widgets, bus.address()}};
+    for (Subject& s : busless)
+        starts.push_back({&s, {}});
     // One start each first, so the font caches in the scratch home are warm for all.
-    const std::vector<Subject*> subjects{&program, &baseline, &label, &widgets};
-    for (Subject* s : subjects)
-        startOnce(x, *s, home.path(), bus.address());
+    for (const Start& s : starts)
+        startOnce(x, *s.subject, home.path(), s.bus);
     for (int n = 0; n < Runs; ++n) {
         // Turn the order round each time, so a drift of the machine hits all alike.
-        std::vector<Subject*> order = subjects;
+        std::vector<Start> order = starts;
         std::rotate(order.begin(), order.begin() + n % int(order.size()), order.end());
-        for (Subject* s : order) {
-            const Run run = startOnce(x, *s, home.path(), bus.address());
-            s->ms.push_back(run.ms);
-            s->mib.push_back(run.peakMiB);
+        for (const Start& s : order) {
+            const Run run = startOnce(x, *s.subject, home.path(), s.bus);
+            s.subject->ms.push_back(run.ms);
+            s.subject->mib.push_back(run.peakMiB);
         }
     }
-    // The program where no session bus is there (ssh -X, a bare X session).
-    Subject busless{"program without a session bus", program.program, nullptr, program.probes, {}, {}};
-    for (int n = 0; n < Runs; ++n)
-        busless.ms.push_back(startOnce(x, busless, home.path(), {}).ms);
 
-    const double programMs = median(program.ms), baselineMs = median(baseline.ms);
-    const double programMiB = median(program.mib), baselineMiB = median(baseline.mib);
-    const double ratio = programMs / baselineMs, extra = programMiB - baselineMiB;
-    std::printf("start-up to first paint, median of %d runs each (Xvfb %s, under a private D-Bus session bus):\n", Runs,
-                x.display().c_str());
-    std::printf("  baseline %.1f ms (min %.1f), program %.1f ms (min %.1f)\n", baselineMs,
-                *std::min_element(baseline.ms.begin(), baseline.ms.end()), programMs,
-                *std::min_element(program.ms.begin(), program.ms.end()));
+    const auto report = [&](const char* how, const std::array<const Subject*, 4>& subjects) {
+        const Subject &p = *subjects[0], &b = *subjects[1];
+        const double programMs = median(p.ms), baselineMs = median(b.ms), ratio = programMs / baselineMs;
+        std::printf("start-up to first paint, median of %d runs each (Xvfb %s, %s):\n", Runs, x.display().c_str(), how);
+        std::printf("  baseline %.1f ms (min %.1f), program %.1f ms (min %.1f)\n", baselineMs,
+                    *std::min_element(b.ms.begin(), b.ms.end()), programMs,
+                    *std::min_element(p.ms.begin(), p.ms.end()));
+        // The other floors are not targets: what the first text of any
+        // window takes, and what the same controls take in stock Qt.
+        for (const Subject* floor : {subjects[2], subjects[3]})
+            std::printf("  for scale: %s %.1f ms, %.2f of the baseline\n", floor->name, median(floor->ms),
+                        median(floor->ms) / baselineMs);
+        return ratio;
+    };
+    const double ratio = report("under a private D-Bus session bus, as on a desktop",
+                                {&program, &baseline, &label, &widgets});
     std::printf("start-up program/baseline = %.2f (target <= %.2f) %s\n", ratio, TimeTarget,
                 ratio <= TimeTarget ? "met" : "MISSED");
-    // Not targets: what the first text of any window takes, and what the
-    // same controls take in stock Qt, without anything of the program's own.
-    std::printf("  for scale: the baseline with one text label %.1f ms, %.2f of the baseline\n", median(label.ms),
-                median(label.ms) / baselineMs);
-    std::printf("  for scale: %s %.1f ms, %.2f of the baseline\n", widgets.name, median(widgets.ms),
-                median(widgets.ms) / baselineMs);
-    std::printf("  without a session bus: the program %.1f ms (min %.1f)\n", median(busless.ms),
-                *std::min_element(busless.ms.begin(), busless.ms.end()));
+    const double buslessRatio = report("without a session bus", {&busless[0], &busless[1], &busless[2], &busless[3]});
+    std::printf("  without a session bus, program/baseline = %.2f\n", buslessRatio);
+
+    const double programMiB = median(program.mib), baselineMiB = median(baseline.mib);
+    const double extra = programMiB - baselineMiB;
     std::printf("peak memory (ru_maxrss), median: baseline %.1f MiB, program %.1f MiB\n", baselineMiB, programMiB);
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
                 extra <= MemoryTarget ? "met" : "MISSED");

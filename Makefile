@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The one entry point: make run, make test; see README.md.
 BUILD        ?= build
 SAN_BUILD    ?= build-sanitize
@@ -79,7 +80,8 @@ package: deps $(PKG_BUILD)/build.ninja
 screenshots: build-all
 	$(BUILD)/bin/screenshot
 
-# The C++ sources in the house style of .clang-format: rewritten, or checked.
+# The C++ sources in the house style of .clang-format: rewritten, or checked;
+# the check also wants the licence's SPDX line in every source.
 SOURCES = git ls-files -z -- '*.cpp' '*.h'
 
 format: deps
@@ -87,6 +89,8 @@ format: deps
 
 format-check: deps
 	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
+	@missing=$$($(SOURCES) 'CMakeLists.txt' '*.cmake' '*.sh' '*.py' | xargs -0 grep -L 'SPDX-License-Identifier'); \
+	    if [ -n "$$missing" ]; then echo "format-check: no SPDX line in:" $$missing; exit 1; fi
 
 # clang-tidy with the checks of .clang-tidy, on the build's compile commands.
 lint: build-all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font configuration the program starts on.
 //
 // fontconfig's own start parses some seventy XML files, and most of their

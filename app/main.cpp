@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Velmora Civs: loads data.txt beside the program and shows the main window.
 #include "accessibility.h"
 #include "civdata.h"

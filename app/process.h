@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform the process asks Qt for, and how it ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process around the window: what it must have and hold back before
 // Qt starts, and how a start that cannot go on ends. The program reads
 // data.txt and nothing else: it starts no other program, makes no file or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floors for start-up: an empty window of the main window's size, one
 // flat colour, on the same Qt. bench-startup races the program against it.
 // With the argument "label" it also shows one line of text, which tells

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast data.txt loads, and at what memory cost, against the plain cost
 // of reading the same bytes once; and what checking it and asking it on the
 // command line cost beyond loading. The commands run as whole processes,

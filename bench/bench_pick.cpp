@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picking a civilization in the real window, from the click to the repainted
 // window, against the floor: setting 65 plain check boxes and a label in a
 // bare widget of the same size, with the same repaint. Then, in a window of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the program against an empty Qt window of the same size, as
 // whole processes on a private Xvfb, under a private D-Bus session bus as on
 // a desktop and once more without one, with the other floors beside them:

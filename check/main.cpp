@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-civs-check: reports what in a data.txt the window would stop on,
 // show wrong or leave out, one finding a line, as compilers do.
 #include "output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output and error for the command-line tools: a failed write is
 // remembered, so that a report that did not reach its reader is no success.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-civs-query: the window's two answers on the command line, and
 // what two civilizations do not share, from the same data.txt by the same
 // rules.

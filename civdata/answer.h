@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's answers as plain text, for the clipboard and the terminal:
 // what a civilization has and lacks, and which civilizations have every
 // ticked item.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check.h"
 #include "civdata.h"
 #include "lines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics for data.txt: what in a file the window would stop on, show
 // wrong or leave out, each at its place in the file.
 #pragma once

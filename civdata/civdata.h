@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Civilization data: the table read from data.txt and the rules that read it.
 // Standard C++ only; the window layer sits on top of this, never the reverse.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the lines of data.txt begin and end, for everything that reads it:
 // the loader and the check are fed from one splitter, so they cannot
 // disagree on a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts from data.txt or a file's name made safe to print: nothing in them
 // can move a terminal's cursor, change its colours or title, split a line
 // or reorder the text around it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's questions about a table: a name found as a person
 // types it, what two civilizations do not share, and every answer as one
 // JSON document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal: the parser behind LoadCivTable and loadCivTableFromBuffer,
 // open to the check, the tests and the fuzzer so they can cut the input anywhere.
 #pragma once

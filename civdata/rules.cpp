@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "civdata.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window shows of the table's texts: which encoding it reads
 // them in and how much of each it takes. The window, the check and the
 // query all decide it here, so they cannot disagree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads arbitrary bytes and checks what must hold of every outcome, and of
 // the check of the same bytes; any violation aborts, and libFuzzer keeps the
 // input.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where data.txt is installed: the file that an administrator edits is in
 # the configuration folder, PREFIX/etc, or /etc for the prefix /usr; the
 # programs read it through a link beside them. Included when configuring,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # In the sanitizer build every test runs with leak checking on and the
 # shared suppressions, and so does every program a test starts, since the
 # tests hand these variables on. ctest sets them in its own environment

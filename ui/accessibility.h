@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What assistive tools see of the windows' own controls: the buttons'
 // names, states and actions (which wait while a modal box is up), panels
 // that read their controls in the order given, the abilities box as text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few places where a Qt widget needs to act like the window's controls:
 // a press anywhere over the control counts, access keys act at once, an
 // indicator shows whole under a neighbour in front, and picture panels draw

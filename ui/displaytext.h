@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts from data.txt reach the window as civdata decides to show them, in
 // UTF-8 (civdata/shown.h); this turns them into Qt's strings.
 #pragma once

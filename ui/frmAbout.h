@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: title, credits and version; OK hides it again.
 #pragma once
 

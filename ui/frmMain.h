@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: pick a civilization to see what it has, or tick items
 // and press Match to see which civilizations have them all.
 #pragma once

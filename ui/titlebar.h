@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A title bar that a frameless window draws itself, in the style's own look:
 // the window icon, which opens the window menu, the title, and the buttons
 // the window's flags allow. Dragging it moves the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two windows ask of the window system beyond Qt's window flags:
 // centring with the window manager's frame, window states they refuse, a
 // box that stays out of the task bar or inside its window, and a title bar

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowsystem_wayland.h"
 
 #include "titlebar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's Wayland side, for windowsystem.cpp alone: what the
 // windows ask of a compositor, and the box drawn inside its window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowsystem_x11.h"
 
 #include <QAbstractNativeEventFilter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 side of the window system, for windowsystem.cpp alone: what the
 // windows ask of an X11 window manager through the hints that Qt has no
 // flags for. Built only with xcb; without it, the calls do nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the program starts on its own font configuration, and that this one
 // finds every font the system's finds and gives the window's faces the same
 // rendering; when it must not, and the switch to the whole configuration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which platform the program asks Qt for, from what the desktop offers.
 #include "process.h"
 

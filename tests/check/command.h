@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command-line tool as a user does, from the root folder, and
 // gives back its exit status and what it printed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-civs-check as a user runs it: its output, its exit status, and
 // the data.txt it finds beside itself.
 #include "command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-civs-query as a user runs it, on real files: each question, plain
 // and as JSON read back with Qt's parser, held to the window's rules on the
 // same file; every exit status; what a terminal is given.

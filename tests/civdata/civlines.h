@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders for data.txt contents used across the civdata tests.
 #pragma once
 

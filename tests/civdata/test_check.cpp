@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks of a data.txt: a table of small files, each with the exact
 // report it must give, and the ways the same bytes can reach the check.
 #include "civlines.h"

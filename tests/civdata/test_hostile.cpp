@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile data.txt files on disk, each with its defined outcome: a table,
 // a stop with its message, or "not found"; never a crash or a hang.
 // Named pipes, pipes and devices are read as streams to their end.

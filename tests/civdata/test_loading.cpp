@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "civlines.h"
 #include "scratchdir.h"
 

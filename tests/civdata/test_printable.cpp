@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What may reach a terminal of a text from data.txt or of a file's name.
 #include <printable.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's logic: names found as they are typed, what two
 // civilizations do not share, and JSON strings.
 #include "civlines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data.txt that ships with the program must be complete and well-formed.
 #include <civdata.h>
 

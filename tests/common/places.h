@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the windows' controls lie, as a person measures them on the screen:
 // places in twips, 15 to a logical pixel, from the top-left corner of the
 // control's container. The window tests and the end-to-end tests hold the

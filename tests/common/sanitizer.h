@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this build runs under AddressSanitizer, which reserves terabytes
 // of address space, so no memory limit can apply to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of its own for a test or a benchmark: made empty under the
 // system's temporary folder, removed with everything in it at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a clean check promises of the table it loads: every name there and
 // told apart as the window shows it, every flag a "0" or "1" where the
 // window reads it, and abilities without a gap. The checker's tests and the

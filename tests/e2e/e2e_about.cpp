@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box of the real program: how it shows, what hides it, that the
 // main window takes no input meanwhile, and that it never keeps the program
 // alive. Places are in twips, 15 to a logical pixel, from the top-left

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The real program as a screen reader sees it, over AT-SPI on a private
 X server: names, roles, states and reading order of the main window,
 actions that work, and actions that do nothing while the About box is up;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's reactions as the user sees them: the real program with
 // a small data.txt, driven by clicks and access keys at places computed from
 // twips (15 to a logical pixel), and each result read back from the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows under a Wayland compositor nested in Xvfb (VELMORA_DESKTOP):
 // sway, cage, KWin and Mutter with the program as a Wayland client, and KWin
 // and Mutter with XWayland, where it runs on X11 as on those desktops. One

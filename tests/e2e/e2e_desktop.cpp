@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows under a real X11 window manager in its packaged default
 // configuration, the one this program is built for (VELMORA_DESKTOP):
 // frames and the actions the window manager allows, centring frame included,

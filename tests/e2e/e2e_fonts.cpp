@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program starts on a narrowed font configuration of its own; what it
 // shows must not tell. Each case runs the real program twice on the same
 // data, once as it starts by itself and once with FONTCONFIG_FILE naming the

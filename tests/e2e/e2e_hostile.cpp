@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile starts: no session bus, no runtime folder, memory, descriptor and
 // stack limits, settings that would make no usable window, a platform that
 // is not there, a data.txt cut short while it is read. Each ends as its row

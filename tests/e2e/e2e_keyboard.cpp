@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window by keyboard alone, on the real program: every stop of a
 // full Tab cycle shows where the focus is, the civilization group's stop
 // while nothing is selected is the first civilization, and the arrow keys

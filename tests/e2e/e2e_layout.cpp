@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the user sees it, read back from a screenshot of the
 // real program. Places are written in twips, 15 to a logical pixel, from
 // the top-left corner of the control's container.

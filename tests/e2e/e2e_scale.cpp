@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window at the scales of denser screens, read back from screenshots
 // of the real program: every check box and option circle is drawn whole,
 // also where a neighbour in front overlaps the strip it starts in. (The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window under a dark desktop colour scheme and under the standard
 // one, read back from screenshots of the real program. The check squares and
 // civilization circles on the fixed-colour panels look the same under both: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every start ends in a defined way. Where data.txt cannot be loaded, the
 // program shows one message box with the cause, ends with status 1 once the
 // box is dismissed, and never shows its main window. Where it is a stream,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows as a native Wayland client of weston, nested in Xvfb: input
 // through the X server, pixels from its screen, and what the program asks of
 // the compositor, and hears back, from its protocol log (WAYLAND_DEBUG=client).

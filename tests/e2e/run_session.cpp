@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // e2e-session [WIDTHxHEIGHT] -- COMMAND [ARGUMENT...]
 // Runs COMMAND on a private X server of the end-to-end tests' session, with
 // DISPLAY naming it and the rest of the environment as it is, for the tests

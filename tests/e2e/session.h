@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the real program on a private X server: start it, find its
 // windows, click and type, read geometry and pixels, wait for it to end.
 //

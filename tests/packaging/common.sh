@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the install and package checks: a scratch folder, the layout of
 # an installed tree and the started program, on the X server that
 # e2e-session runs the check on. Source it from bash with `set -euo pipefail`.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # install-check.sh CMAKE BUILD SOURCE: installs BUILD with prefix /usr into a
 # scratch DESTDIR, checks the layout and starts the installed program.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # package-check.sh DEB SOURCE VERSION: checks the control fields and data of
 # the Debian package DEB, its contents and what lintian says of it, and
 # starts the program unpacked from it.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # upgrade-check.sh DEB SOURCE: installs the Debian package DEB in private
 # dpkg roots, fresh and over a 1.0.0 package made here in the layout that
 # version had, then reinstalls, upgrades, removes and purges it, and checks

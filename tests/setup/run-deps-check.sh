@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # run-deps-check.sh SOURCE: what scripts/install-deps installs for make
 # build and make run is only what building and running need: it names no
 # package of the kinds below, which only the checks use, and, as far as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared scaffolding for the window tests: data files in a scratch folder,
 // a window built on them, and a log of the reactions it runs.
 #pragma once

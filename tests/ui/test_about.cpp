@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: its layout, the modal showing from the main window, the
 // ways OK hides it, a second showing, and the end of the run afterwards.
 #include "controls.h"

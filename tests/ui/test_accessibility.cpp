@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What assistive tools read of the main window's second answer: the
 // civilization buttons that Match found say so, in their state and their
 // description, until Clear or a press on a box takes the highlights away.

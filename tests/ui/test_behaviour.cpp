@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's reactions, driven through real mouse and key events:
 // which reactions each user action raises, in which order, and what it leaves.
 #include "controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copying the window's answer: Ctrl+C puts on the clipboard, as plain text,
 // what the window shows now, and changes nothing in the window.
 #include "answer.h"

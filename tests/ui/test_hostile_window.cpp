@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile data files in the real window: odd bytes, markup and format
 // markers show as the very characters of the file, and picking still works.
 #include "controls.h"

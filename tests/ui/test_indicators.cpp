@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application style draws each look of a check box or option button
 // indicator once and copies it after; every copy must be exactly what
 // Fusion itself draws there, in every state and colour scheme, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window by keyboard alone: where Tab stops, where the arrow keys
 // lead in the civilization group, and the focus mark of the picture panels.
 #include "controls.h"

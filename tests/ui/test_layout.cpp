@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as laid out: places, colours, fonts, stacking, focus order,
 // the whole-area hit test and how names from data.txt reach the screen.
 #include "controls.h"

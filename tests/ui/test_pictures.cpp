@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures the windows show come from raw pixels built into the
 // program; they must be exactly what Qt decodes from the JPEG and ICO
 // files that tools/make-images writes beside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A seeded random walk of user actions on the real window, checked after
 // every action against a model of the window written from the rules alone.
 // Replay one walk with VELMORA_WALK_SEED=<seed>.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window, the check and the query read data.txt's bytes through one
 // decoder of their own. Qt's UTF-8 and Windows-1252 decoders are the
 // reference it is held to: whole texts as a stateless decoder reads them,

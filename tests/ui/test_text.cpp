@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the texts of both windows reach the screen: one pitch per letter,
 // solid glyphs in the exact colour, and fixed texts that fit their labels.
 // Run once with the faces the package brings and once with another sans

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title bar the main window draws itself where Qt's own would offer to
 // maximize it: the client area keeps its layout under it, its icon menu and
 // buttons do what they say, and a press that leaves its button does nothing.

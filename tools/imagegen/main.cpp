@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the window icon, the background texture, the logo and the
 // desktop icons, writes them into the source tree and reads them back
 // to check them. The build turns the icon, texture and logo into the raw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes, at build time, the raw pixels the program shows: the texture and
 // the logo as Qt decodes their JPEG files, and the window icon as QIcon
 // keeps it (the best image of each size), each behind a PAM header. Showing

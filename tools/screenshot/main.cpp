@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the screenshots in docs/: the main window with the sample data on a
 // private X server, with one civilization picked so that it shows something.
 //   screenshot.png         scale 1, the standard colour scheme

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed colours of both windows, and how a colour of the desktop's
 // scheme stays readable over them.
 #pragma once

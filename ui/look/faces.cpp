@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "look/faces.h"
 
 #include <QApplication>

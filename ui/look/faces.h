@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faces and sizes both windows draw their text in, and the one thing
 // they need of the process's font set-up: fallback faces for text their
 // faces lack.

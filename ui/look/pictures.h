@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures both windows show, built into the program as raw pixels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "look/style.h"
 
 #include "look/pictures.h"

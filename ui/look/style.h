@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The style both windows are drawn in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Places in the windows' own unit: 15 twips make one logical pixel.
 #pragma once
 

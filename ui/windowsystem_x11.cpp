@@ -165,10 +165,15 @@ private:
 
     void recentre()
     {
-        if (m_window->geometry().topLeft() == m_placed)
-            place(qtFrame(m_window));
+        // A shift by no more than the frame is the manager's framing, which
+        // some move the window by for a moment; anything more is someone
+        // moving it, and it stays where they put it.
+        const QMargins frame = qtFrame(m_window);
+        const QPoint moved = m_window->geometry().topLeft() - m_placed;
+        if (std::abs(moved.x()) <= frame.left() + frame.right() && std::abs(moved.y()) <= frame.top() + frame.bottom())
+            place(frame);
         else
-            deleteLater(); // moved by someone else: it stays where they put it
+            deleteLater();
     }
 
     void centreInDrawnFrame()

@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
 
+#include "sanitizer.h"
+
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_LEAK_CHECKED 1
-#endif
-#endif
-#if VELMORA_LEAK_CHECKED
+#if VELMORA_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -33,7 +28,7 @@ bool teardownMayHang()
 
 void endNow(int status)
 {
-#if VELMORA_LEAK_CHECKED
+#if VELMORA_ADDRESS_SANITIZER
     // The check a normal end would make, while all that Qt holds is still
     // reachable.
     __lsan_do_leak_check();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
+#include "sanitizer.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -46,14 +48,6 @@ constexpr rlim_t NeededStack = rlim_t(256) << 10;
 // the stack limit, as by default, each would take 8 MiB of the address
 // space a memory limit counts, or too little under a small stack limit.
 constexpr std::size_t ThreadStack = std::size_t(512) << 10;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 bool s_noSessionBus = false;     // prepare() found none and kept libdbus from starting one
 bool s_runtimeTakenAway = false; // prepare() hid an absent or unusable runtime folder from Qt
@@ -157,7 +151,7 @@ void checkStack()
 
 void sizeThreadStacks()
 {
-    if (AddressSanitizer)
+    if (VELMORA_ADDRESS_SANITIZER)
         return; // its larger frames get the default
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)

@@ -5,10 +5,21 @@
 # version had, then reinstalls, upgrades, removes and purges it, and checks
 # what becomes of a data.txt that the administrator edited.
 set -euo pipefail
+# dpkg wants ldconfig and start-stop-daemon on PATH, which a user's PATH
+# may lack.
+export PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH
 # dpkg works as root; anyone else runs it under fakeroot, on private roots.
 [[ $EUID == 0 ]] || exec fakeroot -- bash "$0" "$@"
 deb=$1 source=$2
 . "$(dirname "$0")/common.sh"
+
+# dpkg reads its options from the host's /etc/dpkg/dpkg.cfg.d/ and from
+# ~/.dpkg.cfg too; a home of the check's own that asks for the opposite of a
+# common host setting shows that no such setting decides a case.
+export HOME=$scratch/home
+mkdir "$HOME"
+echo force-confnew >"$HOME/.dpkg.cfg"
+unset DPKG_FORCE
 
 sample=$source/data/data.txt
 version=$(dpkg-deb -f "$deb" Version)
@@ -18,9 +29,11 @@ EDIT="a line the administrator added"
 # -- Packages -------------------------------------------------------------
 
 # build TREE OUT: TREE, unpacked with dpkg-deb -R, packed again with sums
-# of what it now holds.
+# of what it now holds. The control folder gets the modes dpkg-deb asks
+# for, whatever the umask made it.
 build() {
     local tree=$1
+    chmod 0755 "$tree/DEBIAN"
     (cd "$tree" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
         xargs -0 md5sum >DEBIAN/md5sums)
     dpkg-deb --root-owner-group -Zgzip -z1 -b "$tree" "$2" >/dev/null
@@ -72,9 +85,12 @@ new_root() {
 }
 
 # in_root ARGS...: dpkg ARGS on the root, scripts run outside it with
-# DPKG_ROOT set; the libraries the package depends on are not in it.
+# DPKG_ROOT set; the libraries the package depends on are not in it. What
+# becomes of an edited configuration file is the case's to say (a later
+# --force-conf... in ARGS), never a dpkg configuration's.
 in_root() {
-    dpkg --root="$root" --force-script-chrootless --force-depends --log=/dev/null "$@" \
+    dpkg --root="$root" --force-script-chrootless --force-depends --log=/dev/null \
+        --refuse-confnew,confold,confdef,confmiss,confask "$@" \
         </dev/null >"$scratch/dpkg.log" 2>&1
 }
 dpkg_ok() { in_root "$@" || fail "dpkg $*: $(cat "$scratch/dpkg.log")"; }

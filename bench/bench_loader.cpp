@@ -3,6 +3,7 @@
 // of reading the same bytes once; and what checking it and asking it on the
 // command line cost beyond loading. The commands run as whole processes,
 // under a session bus of their own, as on a desktop.
+#include "busaddress.h"
 #include "scratchdir.h"
 
 #include <check.h>
@@ -127,7 +128,7 @@ public:
         int out[2];
         if (pipe(out) != 0)
             throw std::runtime_error("a pipe for dbus-daemon");
-        const std::string listen = "--address=unix:dir=" + dir.string();
+        const std::string listen = "--address=" + common::busListenAddress(dir);
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], STDOUT_FILENO);

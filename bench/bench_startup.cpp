@@ -6,6 +6,7 @@
 // from outside over X; then the peak memory of the same runs, from wait4
 // once the child is killed. Last, the peak of the program on a data.txt of
 // one 1 GiB line against the file's size.
+#include "busaddress.h"
 #include "scratchdir.h"
 #include "session.h"
 
@@ -235,7 +236,7 @@ public:
     {
         m_daemon.setProgram(u"dbus-daemon"_s);
         m_daemon.setArguments({u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
-                               u"--address=unix:dir="_s + QString::fromStdString(dir.string())});
+                               u"--address="_s + QString::fromStdString(common::busListenAddress(dir))});
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_daemon.start();
         QByteArray line;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "session.h"
 
+#include "busaddress.h"
 #include "places.h"
 
 #include <QDeadlineTimer>
@@ -365,7 +366,7 @@ QProcessEnvironment Session::desktopEnvironment() const
 }
 
 QProcess* Session::startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                                const QString& log, bool unprivileged)
+                                const QString& log, bool unprivileged, const QString& output)
 {
     QString command = program;
     QStringList arguments = args;
@@ -374,7 +375,7 @@ QProcess* Session::startDesktop(const QString& program, const QStringList& args,
     process->setProgram(command);
     process->setArguments(arguments);
     process->setProcessEnvironment(env);
-    process->setStandardOutputFile(m_home.filePath(log));
+    process->setStandardOutputFile(m_home.filePath(output.isEmpty() ? log : output));
     process->setStandardErrorFile(m_home.filePath(log), QIODevice::Append);
     process->setChildProcessModifier([] { dieWithParent(); });
     process->start();
@@ -467,22 +468,23 @@ bool Session::waitForSplash(Desktop desktop)
 bool Session::startBus(QProcessEnvironment& env)
 {
     // KWin and Mutter want a session bus: a private one, which prints its
-    // address once it listens.
-    const QString log = m_home.filePath(u"dbus.log"_s);
+    // address once it listens, on its standard output alone.
+    const QString addressFile = m_home.filePath(u"dbus.address"_s);
+    const QString listen = QString::fromStdString(
+        common::busListenAddress(QFile::encodeName(m_home.path()).toStdString()));
     QProcess* bus = startDesktop(u"dbus-daemon"_s,
-                                 {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
-                                  u"--address=unix:dir="_s + m_home.path()},
-                                 env, u"dbus.log"_s);
+                                 {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s, u"--address="_s + listen}, env,
+                                 u"dbus.log"_s, false, u"dbus.address"_s);
     if (!bus)
         return false;
     QDeadlineTimer deadline(Patience);
-    QString address;
-    while (!(address = readAll(log)).contains(u'\n')) {
+    QString printed;
+    while (!(printed = readAll(addressFile)).contains(u'\n')) {
         if (deadline.hasExpired() || bus->state() != QProcess::Running)
-            return fail(u"the D-Bus daemon gave no address: "_s + address);
+            return fail(u"the D-Bus daemon gave no address: "_s + readLog(m_home.filePath(u"dbus.log"_s)));
         QThread::msleep(PollInterval);
     }
-    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address.section(u'\n', 0, 0));
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, printed.section(u'\n', 0, 0));
     return true;
 }
 

@@ -202,10 +202,11 @@ private:
     // The same, for a tool that must succeed.
     std::optional<QByteArray> tool(const QString& program, const QStringList& args);
     bool fail(const QString& why);
-    // Starts one process of the desktop, with its output in a log of this name.
-    // As an unprivileged user where the tests run as root, if asked.
+    // Starts one process of the desktop, with its output in a log of this name,
+    // or its standard output alone in a file named output, to be read. As an
+    // unprivileged user where the tests run as root, if asked.
     QProcess* startDesktop(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                           const QString& log, bool unprivileged = false);
+                           const QString& log, bool unprivileged = false, const QString& output = {});
     bool startWindowManager(Desktop desktop);
     // Waits until the window manager's own start-up windows have gone.
     bool waitForSplash(Desktop desktop);

@@ -121,6 +121,7 @@ public:
         if (!trace.isEmpty()) {
             arguments = {u"-f"_s,
                          u"-qq"_s,
+                         u"-xx"_s,
                          u"-o"_s,
                          trace,
                          u"-e"_s,
@@ -196,6 +197,21 @@ QString judge(const Outcome& outcome, End end, const QString& errors)
     return {};
 }
 
+// A line of strace -xx, whose every string is in \xHH escapes, in plain
+// text: the program's path may hold any byte.
+QString unescapedTrace(const QByteArray& line)
+{
+    static const QRegularExpression escape(uR"(\\x([0-9a-f]{2}))"_s);
+    QByteArray plain;
+    qsizetype from = 0;
+    for (const auto& match : escape.globalMatch(QString::fromLatin1(line))) {
+        plain += line.mid(from, match.capturedStart() - from);
+        plain += char(match.captured(1).toInt(nullptr, 16));
+        from = match.capturedEnd();
+    }
+    return QString::fromUtf8(plain + line.mid(from));
+}
+
 // What a traced run did that leaves a trace: a program started, or tried,
 // beyond its own, or a file or folder made.
 QStringList tracesLeft(const QString& trace, const QString& program)
@@ -209,11 +225,12 @@ QStringList tracesLeft(const QString& trace, const QString& program)
     static const QRegularExpression created(uR"(\bopen(at)?\(.*O_CREAT.*= \d+$)"_s);
     static const QRegularExpression forked(uR"(\b(fork|vfork)\(.*= \d+$)"_s);
     QStringList left;
-    for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(u'\n')) {
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw);
         const auto exec = started.match(line);
-        if ((exec.hasMatch() && exec.captured(2) != program) || made.match(line).hasMatch()
+        if ((exec.hasMatch() && unescapedTrace(exec.captured(2).toLatin1()) != program) || made.match(line).hasMatch()
             || created.match(line).hasMatch() || forked.match(line).hasMatch())
-            left << line;
+            left << unescapedTrace(raw);
     }
     return left;
 }

@@ -28,9 +28,18 @@ abi=$(dpkg-query -W -f='${Provides}' libqt6core6 | grep -o 'qt6-base-abi (= [^)]
 conffiles=$(dpkg-deb --info "$deb" conffiles 2>&1) || fail "the package has no conffiles: $conffiles"
 [[ $conffiles == "$DATA_FILE" ]] || fail "conffiles: $conffiles"
 
-# Every tag, pedantic ones too, fails the package.
-lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" \
-    >"$scratch/lintian.log" 2>&1 || fail "lintian: $(cat "$scratch/lintian.log")"
+# Every tag, pedantic ones too, fails the package. lintian leaves files in
+# its temporary folder, and cannot work in one whose path goes beyond ASCII:
+# it gets one of its own, under /tmp where the scratch folder's path would
+# not do.
+lintian_tmp=$scratch/lintian
+LC_ALL=C grep -q '[^ -~]' <<<"$lintian_tmp" && lintian_tmp=$(mktemp -d /tmp/velmora-lintian.XXXXXX)
+mkdir -p "$lintian_tmp"
+linted=0
+TMPDIR=$lintian_tmp lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" \
+    >"$scratch/lintian.log" 2>&1 || linted=$?
+rm -rf "$lintian_tmp"
+((linted == 0)) || fail "lintian: $(cat "$scratch/lintian.log")"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // e2e-session [WIDTHxHEIGHT] -- COMMAND [ARGUMENT...]
-// Runs COMMAND on a private X server of the end-to-end tests' session, with
-// DISPLAY naming it and the rest of the environment as it is, for the tests
-// and tools that are not written in C++; ends with COMMAND's exit status.
+// Runs COMMAND on a private X server of the end-to-end tests' session, for
+// the tests and tools that are not written in C++; ends with COMMAND's exit
+// status. COMMAND gets the environment as it is but for the desktop: DISPLAY
+// names the session's server, HOME and XDG_RUNTIME_DIR are the session's own
+// folder, and there is no Wayland display or session bus (a command that
+// wants a bus starts its own).
 #include "session.h"
 
 #include <QCoreApplication>
@@ -42,6 +45,10 @@ int main(int argc, char** argv)
     QProcess command;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"DISPLAY"_s, session.display());
+    env.insert(u"HOME"_s, session.home());
+    env.insert(u"XDG_RUNTIME_DIR"_s, session.home());
+    for (const QString& desktop : {u"WAYLAND_DISPLAY"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"XAUTHORITY"_s})
+        env.remove(desktop);
     command.setProcessEnvironment(env);
     command.setProcessChannelMode(QProcess::ForwardedChannels);
     command.setInputChannelMode(QProcess::ForwardedInputChannel);

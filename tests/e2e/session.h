@@ -105,6 +105,9 @@ public:
     bool isReady() const { return m_xcb != nullptr; }
     QString error() const { return m_error; }
     QString display() const { return m_display; }
+    // The session's own folder, private to this user: the desktop's home and
+    // runtime folder.
+    QString home() const { return m_home.path(); }
     QSize screenSize() const { return m_screen; }
     WindowId rootWindow() const;
 

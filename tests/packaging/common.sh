@@ -195,10 +195,15 @@ use_display() {
     mkdir -p -m 700 "$scratch/home" "$scratch/runtime"
 }
 
-# start_program PATH: runs PATH from an unrelated folder, with an empty home.
+# start_program PATH: runs PATH from an unrelated folder, with an empty home,
+# on the session's display and nothing else of the caller's desktop.
 start_program() {
-    (cd / && exec env HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" \
-        QT_QPA_PLATFORM=xcb "$1" >"$scratch/program.log" 2>&1) &
+    local keep=() name
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [[ -z ${!name:-} ]] || keep+=("$name=${!name}")
+    done
+    (cd / && exec env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$scratch/home" \
+        XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb "${keep[@]}" "$1" >"$scratch/program.log" 2>&1) &
     program_pid=$!
 }
 

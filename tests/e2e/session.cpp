@@ -123,6 +123,22 @@ std::optional<User> unprivilegedUser()
     return nobody ? std::optional(User{nobody->pw_uid, nobody->pw_gid}) : std::optional(User{65534, 65534});
 }
 
+// The folder and the files in it readable by every user, what the owner may
+// run also runnable, whatever the umask made them: for a program that runs
+// as another user.
+void openToOthers(const QString& dir)
+{
+    const auto open = [](const QFileInfo& entry) {
+        QFile::Permissions permissions = entry.permissions() | QFileDevice::ReadOther;
+        if (entry.permissions() & QFileDevice::ExeOwner)
+            permissions |= QFileDevice::ExeOther;
+        QFile::setPermissions(entry.filePath(), permissions);
+    };
+    open(QFileInfo(dir));
+    for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden))
+        open(entry);
+}
+
 // Makes command run as user. Not between fork and exec: QProcess starts
 // the child as a vfork that shares this process's memory until it runs,
 // and changing the user there crashed this process in the clang sanitizer
@@ -859,10 +875,8 @@ bool Session::start(const QString& program, const QString& workingDir, const Lau
         arguments.prepend(u"--"_s);
         command = u"cage"_s;
         user = unprivilegedUser();
-        for (const QString& dir : {workingDir, QFileInfo(program).path()}) {
-            QFile folder(dir);
-            folder.setPermissions(folder.permissions() | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        }
+        for (const QString& dir : {workingDir, QFileInfo(program).path()})
+            openToOthers(dir);
     }
     for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(sanitizer))

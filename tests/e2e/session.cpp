@@ -725,8 +725,17 @@ std::optional<QRgb> Session::pixel(QPoint at)
 Session::~Session()
 {
     if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished(Patience);
+        // cage ends with the program it runs, and then removes its
+        // XWayland's lock and socket from /tmp; killed, or asked to end
+        // itself (it aborts), it leaves them.
+        if (m_desktop == Desktop::Cage) {
+            for (const qint64 child : childrenOf(m_program.processId()))
+                ::kill(pid_t(child), SIGTERM);
+        }
+        if (m_desktop != Desktop::Cage || !m_program.waitForFinished(EndPatience)) {
+            m_program.kill();
+            m_program.waitForFinished(Patience);
+        }
     }
     // The desktop before the server it runs on, the window manager before its
     // bus. Killed when it does not end soon: fluxbox now and then hangs in

@@ -186,4 +186,52 @@ in_root -i "$deb" && fail "the upgrade did not fail over the blocking package"
 [[ -f $root$OLD_DATA && ! -L $root$OLD_DATA ]] || fail "$OLD_DATA is not a plain file again"
 edited "$root$OLD_DATA" || fail "the failed upgrade lost the edit of $OLD_DATA"
 [[ ! -e $root$OLD_DATA.dpkg-backup ]] || fail "$OLD_DATA.dpkg-backup is left"
+# A 1.0.0 file that the administrator made a link to a file elsewhere comes
+# to /etc as that link, and a purge removes it with everything else.
+new_root
+dpkg_ok -i "$old_deb"
+mkdir "$root/srv"
+cp "$sample" "$root/srv/data.txt"
+ln -sfn /srv/data.txt "$root$OLD_DATA"
+dpkg_ok -i "$deb"
+[[ $(readlink "$root$DATA_FILE") == /srv/data.txt ]] || fail "the linked 1.0.0 file did not come to $DATA_FILE"
+dpkg_ok -P velmora-civs
+[[ ! -e $root/etc/velmora-civs && ! -L $root$DATA_FILE ]] ||
+    fail "the purge left: $(find "$root/etc"; cat "$scratch/dpkg.log")"
+
+# What a script would move a file onto, or the package put a link at, that
+# is a folder or a link someone planted, stops the install with a message;
+# nothing is moved into it, and the edit stays where it was.
+planted() {
+    local place=$1 what=$2
+    mkdir -p "$root/planted" "$(dirname "$root$place")"
+    case $what in
+    folder) mkdir "$root$place" ;;
+    link) ln -s "$root/planted" "$root$place" ;;
+    esac
+}
+for case in "backup link" "backup folder" "dist link" "dist folder" "data link folder"; do
+    new_root
+    case $case in
+    backup*)
+        dpkg_ok -i "$old_deb"
+        echo "$EDIT" >>"$root$OLD_DATA"
+        planted "$OLD_DATA.dpkg-backup" "${case#backup }"
+        ;;
+    dist*)
+        dpkg_ok -i "$old_deb"
+        echo "$EDIT" >>"$root$OLD_DATA"
+        planted "$DATA_FILE.dpkg-dist" "${case#dist }"
+        ;;
+    "data link folder") planted "$DATA_LINK" folder ;;
+    esac
+    in_root -i "$deb" && fail "$case: dpkg -i succeeded over what was planted"
+    grep -q 'is in the way' "$scratch/dpkg.log" || fail "$case: no message: $(cat "$scratch/dpkg.log")"
+    [[ -z $(ls -A "$root/planted" 2>/dev/null) ]] || fail "$case: moved into the planted folder: $(ls -A "$root/planted")"
+    case $case in
+    backup* | dist*)
+        edited "$root$OLD_DATA" || edited "$root$DATA_FILE" || fail "$case: the edit is lost"
+        ;;
+    esac
+done
 echo "install, upgrade from 1.0.0, reinstall, remove and purge of $(basename "$deb"): ok"

@@ -3,8 +3,8 @@
 // of reading the same bytes once; and what checking it and asking it on the
 // command line cost beyond loading. The commands run as whole processes,
 // under a session bus of their own, as on a desktop.
-#include "busaddress.h"
 #include "scratchdir.h"
+#include "sessionbus.h"
 
 #include <check.h>
 #include <civdata.h>
@@ -119,52 +119,6 @@ long peakOfChild(Work work)
     return usage.ru_maxrss * 1024L;
 }
 
-// A private session bus, as a desktop gives its programs, its socket in dir;
-// its daemon ends with it.
-class SessionBus {
-public:
-    explicit SessionBus(const fs::path& dir)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("a pipe for dbus-daemon");
-        const std::string listen = "--address=" + common::busListenAddress(dir);
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            // It warns that it may not raise its limit of open files; it needs none here.
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", listen.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            m_address += c;
-        close(out[0]);
-        if (m_pid < 0 || m_address.empty())
-            throw std::runtime_error("dbus-daemon did not start");
-    }
-    ~SessionBus()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
-
-    const std::string& address() const { return m_address; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_address;
-};
-
 // Runs a command to its end, its output thrown away; false when it fails.
 bool runCommand(const std::vector<std::string>& args)
 {
@@ -214,7 +168,7 @@ try {
         return 1;
 
     const common::ScratchDir scratch("bench-loader");
-    const SessionBus bus(scratch.path());
+    const common::SessionBus bus(scratch.path());
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     const fs::path sampleDir = scratch / "sample";
     const fs::path largeDir = scratch / "large";

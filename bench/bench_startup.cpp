@@ -6,12 +6,11 @@
 // from outside over X; then the peak memory of the same runs, from wait4
 // once the child is killed. Last, the peak of the program on a data.txt of
 // one 1 GiB line against the file's size.
-#include "busaddress.h"
 #include "scratchdir.h"
 #include "session.h"
+#include "sessionbus.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <xcb/xcb.h>
 
@@ -229,35 +228,6 @@ fs::path installOnHugeLine(const fs::path& program, const fs::path& dir)
     return dir / program.filename();
 }
 
-// A D-Bus session bus of the benchmark's own, as a desktop session has one.
-class SessionBus {
-public:
-    explicit SessionBus(const fs::path& dir)
-    {
-        m_daemon.setProgram(u"dbus-daemon"_s);
-        m_daemon.setArguments({u"--session"_s, u"--nofork"_s, u"--print-address=1"_s,
-                               u"--address="_s + QString::fromStdString(common::busListenAddress(dir))});
-        m_daemon.setStandardErrorFile(QProcess::nullDevice());
-        m_daemon.start();
-        QByteArray line;
-        while (!line.contains('\n') && m_daemon.waitForReadyRead(int(Patience / std::chrono::milliseconds(1))))
-            line += m_daemon.readAllStandardOutput();
-        m_address = line.trimmed().toStdString();
-        if (m_address.empty())
-            die("the D-Bus daemon gave no address");
-    }
-    ~SessionBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    const std::string& address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    std::string m_address;
-};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -288,7 +258,7 @@ try {
 
     XServer x;
     const common::ScratchDir home("bench-startup");
-    const SessionBus bus(home.path());
+    const common::SessionBus bus(home.path());
     struct Start {
         Subject* subject;
         std::string bus;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "session.h"
 
-#include "busaddress.h"
+#include "sessionbus.h"
 #include "places.h"
 
 #include <QDeadlineTimer>

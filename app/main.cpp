@@ -2,6 +2,7 @@
 // Velmora Civs: loads data.txt beside the program and shows the main window.
 #include "accessibility.h"
 #include "civdata.h"
+#include "commandline.h"
 #include "fontsetup.h"
 #include "frmMain.h"
 #include "look/faces.h"
@@ -13,12 +14,49 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <array>
 #include <exception>
 #include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
+namespace cli = civdata::cli;
 
 namespace {
+
+constexpr std::array Options{
+    cli::Help,
+    cli::Version,
+};
+
+constexpr cli::Program Program{
+    "velmora-civs",
+    "Usage: velmora-civs [OPTION]...\n",
+    "Shows which units, buildings and technologies each civilization of Velmora\n"
+    "has, and which civilizations have all of the items ticked, from the data.txt\n"
+    "beside the program.\n",
+    Options,
+    "Exit status: 0 the window was closed, 1 the data could not be loaded or no\n"
+    "window could be shown, 2 the command line is wrong.\n",
+    19,
+};
+
+// The status to end with at once, having answered, or none to go on.
+std::optional<int> readCommandLine(int argc, char* argv[])
+{
+    try {
+        const cli::CommandLine line = cli::parse(Program, argc, argv);
+        if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
+            return *answered;
+        if (!line.operands.empty())
+            return cli::usageError(Program, "extra operand " + cli::quoted(line.operands.front()));
+        return std::nullopt;
+    } catch (const cli::UsageError& wrong) {
+        return cli::usageError(Program, wrong.what());
+    } catch (const std::bad_alloc&) {
+        startup::stop("out of memory");
+    }
+}
 
 int showStop(const QString& message)
 {
@@ -62,9 +100,14 @@ int run(QApplication& app)
 
 int main(int argc, char* argv[])
 {
+    // Without options the start is the one the desktop entry makes, untouched.
+    if (argc > 1) {
+        if (const std::optional<int> status = readCommandLine(argc, argv))
+            return *status;
+    }
     startup::prepare();
     // Qt takes options of its own from a command line (-reverse, -style,
-    // -geometry, ...); the program takes none, so Qt sees only its name.
+    // -geometry, ...); the program reads its own, so Qt sees only its name.
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>("velmora-civs"), nullptr};
 

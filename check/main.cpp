@@ -1,97 +1,89 @@
 // SPDX-License-Identifier: MIT
 // velmora-civs-check: reports what in a data.txt the window would stop on,
 // show wrong or leave out, one finding a line, as compilers do.
-#include "output.h"
-
 #include <check.h>
 #include <civdata.h>
+#include <commandline.h>
+#include <output.h>
 #include <printable.h>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr std::string_view Program = "velmora-civs-check";
+using namespace civdata;
 
-constexpr std::string_view Usage = "Usage: velmora-civs-check [--quiet] [FILE]\n";
+constexpr std::array Options{
+    cli::Option{'q', "quiet", {}, "print only the count line of each file"},
+    cli::Help,
+    cli::Version,
+};
 
-constexpr std::string_view Help = "Checks a data.txt for Velmora Civs and reports each mistake as\n"
-                                  "FILE:LINE:COLUMN: severity: message. FILE defaults to the data.txt\n"
-                                  "beside the installed program.\n"
-                                  "\n"
-                                  "  -q, --quiet    print only the count line\n"
-                                  "  -h, --help     show this help\n"
-                                  "      --version  show the version\n"
-                                  "\n"
-                                  "Exit status: 0 nothing worse than a note, 1 warnings or errors,\n"
-                                  "2 the file cannot be read or the command line is wrong.\n";
+constexpr cli::Program Program{
+    "velmora-civs-check",
+    "Usage: velmora-civs-check [OPTION]... [FILE]...\n",
+    "Checks each FILE as Velmora Civs reads its data.txt and reports each mistake\n"
+    "as FILE:LINE:COLUMN: severity: message, then a count line. Without FILE it\n"
+    "checks the data.txt beside the installed program.\n",
+    Options,
+    "Exit status: 0 nothing worse than a note, 1 warnings or errors, 2 a file\n"
+    "cannot be read or the command line is wrong; the worst of the files.\n",
+    17,
+};
 
-int usageError(const std::string& what)
-{
-    output::complain(Program, what + '\n' + std::string(Usage.substr(0, Usage.size() - 1)));
-    return 2;
-}
-
+// The exit status of one file.
 int check(const std::string& path, bool quiet)
 {
-    const civdata::CheckResult result = civdata::checkDataFile(path, [&](const civdata::Finding& finding) {
+    const CheckResult result = checkDataFile(path, [&](const Finding& finding) {
         if (!quiet)
-            output::out(civdata::formatFinding(path, finding) + '\n');
+            output::out(formatFinding(path, finding) + '\n');
     });
-    output::out(civdata::countLine(path, result) + '\n');
+    output::out(countLine(path, result) + '\n');
     if (result.unreadable)
-        output::complain(Program, civdata::causeLine(path, result));
-    const int written = output::finish(Program, "the report");
-    return written != 0 ? written : result.exitStatus();
+        output::complain(Program.name, causeLine(path, result));
+    return result.exitStatus();
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 try {
-    bool quiet = false;
-    bool options = true;
-    const char* file = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "-q" || arg == "--quiet")) {
-            quiet = true;
-        } else if (options && (arg == "-h" || arg == "--help")) {
-            output::out(Usage);
-            output::out(Help);
-            return output::finish(Program, "the help");
-        } else if (options && arg == "--version") {
-            output::out(std::string(Program) + " " VELMORA_VERSION "\n");
-            return output::finish(Program, "the version");
-        } else if (options && arg.size() > 1 && arg.front() == '-') {
-            return usageError("unknown option " + civdata::printable(arg, "\\"));
-        } else if (file) {
-            return usageError("one file at a time");
-        } else {
-            file = argv[i];
+    cli::CommandLine line;
+    try {
+        line = cli::parse(Program, argc, argv);
+    } catch (const cli::UsageError& wrong) {
+        return cli::usageError(Program, wrong.what());
+    }
+    if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
+        return *answered;
+
+    std::vector<std::string> files = line.operands;
+    if (files.empty()) {
+        try {
+            files.push_back(dataFilePath(programDir()));
+        } catch (const LoadStop& stop) {
+            // No folder of the program, so no data.txt beside it.
+            output::complain(Program.name,
+                             "data.txt not found: the program's folder cannot be told (" + errorCause(stop.error())
+                                 + ')');
+            return 2;
         }
     }
-
-    std::string path;
-    try {
-        path = file ? std::string(file) : civdata::dataFilePath(civdata::programDir());
-    } catch (const civdata::LoadStop& stop) {
-        // No folder of the program, so no data.txt beside it.
-        output::complain(Program,
-                         "data.txt not found: the program's folder cannot be told (" + civdata::errorCause(stop.error())
-                             + ')');
-        return 2;
-    }
-    return check(path, quiet);
+    int worst = 0;
+    for (const std::string& file : files)
+        worst = std::max(worst, check(file, line.has("quiet")));
+    const int written = output::finish(Program.name, "the report");
+    return written != 0 ? written : worst;
 } catch (const std::bad_alloc&) {
-    output::complain(Program, "out of memory");
+    output::complain(Program.name, "out of memory");
     return 2;
 } catch (const std::exception& e) {
-    output::complain(Program, civdata::printable(e.what(), "\\"));
+    output::complain(Program.name, civdata::printable(e.what(), "\\"));
     return 2;
 }

@@ -2,14 +2,16 @@
 // velmora-civs-query: the window's two answers on the command line, and
 // what two civilizations do not share, from the same data.txt by the same
 // rules.
-#include "output.h"
-
 #include <answer.h>
 #include <civdata.h>
+#include <commandline.h>
+#include <output.h>
 #include <printable.h>
 #include <query.h>
 #include <reader.h>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <optional>
@@ -21,90 +23,77 @@ namespace {
 
 using namespace civdata;
 
-constexpr std::string_view Program = "velmora-civs-query";
+constexpr std::array Options{
+    cli::Option{'f', "file", "FILE", "read FILE, not the data.txt beside the program"},
+    cli::Option{'j', "json", {}, "answer with one JSON document"},
+    cli::Help,
+    cli::Version,
+};
 
-constexpr std::string_view Usage = "Usage: velmora-civs-query [--file FILE] [--json] civ NAME\n"
-                                   "       velmora-civs-query [--file FILE] [--json] has ITEM...\n"
-                                   "       velmora-civs-query [--file FILE] [--json] diff NAME NAME\n"
-                                   "       velmora-civs-query [--file FILE] [--json] list civs|items\n";
+constexpr cli::Program Program{
+    "velmora-civs-query",
+    "Usage: velmora-civs-query [OPTION]... civ NAME\n"
+    "       velmora-civs-query [OPTION]... has ITEM...\n"
+    "       velmora-civs-query [OPTION]... diff NAME NAME\n"
+    "       velmora-civs-query [OPTION]... list civs|items\n",
+    "Answers from a data.txt of Velmora Civs, by the rules of the window:\n"
+    "\n"
+    "  civ NAME          what the civilization has and lacks, and its abilities\n"
+    "  has ITEM...       the civilizations that have every item, as Match finds them\n"
+    "  diff NAME NAME    the items that only one of the two civilizations has\n"
+    "  list civs|items   every name, one a line\n"
+    "\n"
+    "A name matches exactly, else ignoring case, else as the start of one name.\n",
+    Options,
+    "Exit status: 0 an answer, 1 has found no civilization, 2 a wrong command\n"
+    "line, an unknown name, or a file that cannot be read.\n",
+    20,
+};
 
-constexpr std::string_view Help = "Answers from a data.txt of Velmora Civs, by the rules of the window:\n"
-                                  "\n"
-                                  "  civ NAME          what the civilization has and lacks, and its abilities\n"
-                                  "  has ITEM...       the civilizations that have every item, as Match finds them\n"
-                                  "  diff NAME NAME    the items that only one of the two civilizations has\n"
-                                  "  list civs|items   every name, one a line\n"
-                                  "\n"
-                                  "A name matches exactly, else ignoring case, else as the start of one name.\n"
-                                  "\n"
-                                  "  -f, --file FILE   read FILE, not the data.txt beside the program\n"
-                                  "  -j, --json        answer with one JSON document\n"
-                                  "  -h, --help        show this help\n"
-                                  "      --version     show the version\n"
-                                  "\n"
-                                  "Exit status: 0 an answer, 1 has found no civilization, 2 a wrong command\n"
-                                  "line, an unknown name, or a file that cannot be read.\n";
-
-// A failure that ends the command with status 2 and a line on standard error.
+// A failure that ends the command with status 2 and a line on standard
+// error; a wrong command line says where help is.
 struct Failure {
     std::string message;
-    bool withUsage = false;
+    bool usage = false;
+};
+
+struct Question {
+    std::string_view name;
+    std::size_t least, most; // words after it
+    std::string_view expected;
+};
+
+constexpr std::array Questions{
+    Question{"civ", 1, 1, "one name"},
+    Question{"has", 1, std::string_view::npos, "at least one item"},
+    Question{"diff", 2, 2, "two names"},
+    Question{"list", 1, 1, "'civs' or 'items'"},
 };
 
 struct Request {
-    enum class Asked { Answer, Help, Version };
-    Asked asked = Asked::Answer;
     std::optional<std::string> file;
     bool json = false;
-    std::vector<std::string> words; // the subcommand and its names
+    std::vector<std::string> words; // the question and its names
 };
 
-Request parse(int argc, char* argv[])
+// The question and its words, or the failure that says what is wrong with them.
+Request request(const cli::CommandLine& line)
 {
-    Request request;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "-f" || arg == "--file")) {
-            if (++i == argc)
-                throw Failure{std::string(arg) + " needs a file", true};
-            request.file = argv[i];
-        } else if (options && arg.starts_with("--file=")) {
-            request.file = std::string(arg.substr(7));
-        } else if (options && (arg == "-j" || arg == "--json")) {
-            request.json = true;
-        } else if (options && (arg == "-h" || arg == "--help")) {
-            request.asked = Request::Asked::Help;
-            return request;
-        } else if (options && arg == "--version") {
-            request.asked = Request::Asked::Version;
-            return request;
-        } else if (options && arg.size() > 1 && arg.front() == '-') {
-            throw Failure{"unknown option " + printable(arg, "\\"), true};
-        } else {
-            request.words.emplace_back(arg);
-        }
-    }
-    return request;
-}
-
-// The subcommand's words are as many as it takes, or the usage is shown.
-void expectWords(const Request& request)
-{
-    if (request.words.empty())
+    Request request{line.value("file"), line.has("json"), line.operands};
+    const std::vector<std::string>& words = request.words;
+    if (words.empty())
         throw Failure{"what to answer: civ, has, diff or list", true};
-    const std::string& command = request.words.front();
-    const std::size_t names = request.words.size() - 1;
-    const bool right = (command == "civ" && names == 1) || (command == "has" && names >= 1)
-        || (command == "diff" && names == 2)
-        || (command == "list" && names == 1 && (request.words[1] == "civs" || request.words[1] == "items"));
-    if (right)
-        return;
-    if (command != "civ" && command != "has" && command != "diff" && command != "list")
-        throw Failure{"unknown question " + printable(command, "\\") + ": civ, has, diff or list", true};
-    throw Failure{"wrong words for " + command, true};
+    const auto question = std::find_if(Questions.begin(), Questions.end(),
+                                       [&](const Question& q) { return q.name == words.front(); });
+    if (question == Questions.end())
+        throw Failure{"unknown question " + printable(words.front(), "\\") + ": civ, has, diff or list", true};
+    const std::size_t given = words.size() - 1;
+    const std::string what = std::string(question->name) + ": " + std::string(question->expected) + " expected, ";
+    if (given < question->least || given > question->most)
+        throw Failure{what + (given == 0 ? "none given" : "got " + std::to_string(given)), true};
+    if (question->name == "list" && words[1] != "civs" && words[1] != "items")
+        throw Failure{what + "not " + cli::quoted(words[1]), true};
+    return request;
 }
 
 CivTable load(const std::string& path)
@@ -132,7 +121,7 @@ int find(std::string_view typed, const std::vector<std::string>& labels, std::st
          std::string_view listCommand)
 {
     const Lookup lookup = lookUp(typed, labels);
-    const std::string quoted = '\'' + printable(typed, "'\\") + '\'';
+    const std::string quoted = cli::quoted(typed);
     switch (lookup.outcome) {
     case Lookup::Outcome::Found:
         return lookup.index;
@@ -143,7 +132,7 @@ int find(std::string_view typed, const std::vector<std::string>& labels, std::st
         break;
     }
     if (lookup.candidates.empty())
-        throw Failure{"no " + std::string(kind) + ' ' + quoted + "; '" + std::string(Program) + " list "
+        throw Failure{"no " + std::string(kind) + ' ' + quoted + "; '" + std::string(Program.name) + " list "
                       + std::string(listCommand) + "' names them all"};
     throw Failure{"no " + std::string(kind) + ' ' + quoted + "; did you mean " + listed(labels, lookup.candidates)
                   + '?'};
@@ -205,37 +194,36 @@ std::string forTerminal(std::string_view text)
 int main(int argc, char* argv[])
 try {
     try {
-        const Request request = parse(argc, argv);
-        if (request.asked == Request::Asked::Help) {
-            output::out(std::string(Usage) + '\n' + std::string(Help));
-            return output::finish(Program, "the help");
+        cli::CommandLine line;
+        try {
+            line = cli::parse(Program, argc, argv);
+        } catch (const cli::UsageError& wrong) {
+            throw Failure{wrong.what(), true};
         }
-        if (request.asked == Request::Asked::Version) {
-            output::out(std::string(Program) + " " VELMORA_VERSION "\n");
-            return output::finish(Program, "the version");
-        }
-        expectWords(request);
+        if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
+            return *answered;
+        const Request asked = request(line);
         std::string path;
         try {
-            path = request.file ? *request.file : dataFilePath(programDir());
+            path = asked.file ? *asked.file : dataFilePath(programDir());
         } catch (const LoadStop& stop) {
             throw Failure{"data.txt not found: the program's folder cannot be told (" + errorCause(stop.error()) + ')'};
         }
         const CivTable table = load(path);
-        const auto [text, status] = answer(request, table);
-        output::out(!request.json && output::outIsTerminal() ? forTerminal(text) : text);
-        const int written = output::finish(Program, "the answer");
+        const auto [text, status] = answer(asked, table);
+        output::out(!asked.json && output::outIsTerminal() ? forTerminal(text) : text);
+        const int written = output::finish(Program.name, "the answer");
         return written != 0 ? written : status;
     } catch (const Failure& failure) {
-        output::complain(Program,
-                         failure.withUsage ? failure.message + '\n' + std::string(Usage.substr(0, Usage.size() - 1))
-                                           : failure.message);
+        if (failure.usage)
+            return cli::usageError(Program, failure.message);
+        output::complain(Program.name, failure.message);
         return 2;
     }
 } catch (const std::bad_alloc&) {
-    output::complain(Program, "out of memory");
+    output::complain(Program.name, "out of memory");
     return 2;
 } catch (const std::exception& e) {
-    output::complain(Program, printable(e.what(), "\\"));
+    output::complain(Program.name, printable(e.what(), "\\"));
     return 2;
 }

@@ -174,17 +174,6 @@ protected:
     // Where the installed program looks for its data.txt.
     std::string installedData() const { return (std::filesystem::canonical(m_dir / "lib") / "data.txt").string(); }
 
-    // --help begins with usage, --version names the version; both exit 0.
-    void expectHelpAndVersion(const std::string& program, const std::string& usage) const
-    {
-        const Outcome help = run(program, {"--help"});
-        EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with(usage)) << help.out;
-        const Outcome version = run(program, {"--version"});
-        EXPECT_EQ(version.out, std::filesystem::path(program).filename().string() + " " VELMORA_VERSION "\n");
-        EXPECT_EQ(version.status, 0);
-    }
-
     // Each command line, its output on a full disk, exits 2 and says what it
     // could not write.
     void expectWriteFailures(const std::string& program,

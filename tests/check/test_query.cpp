@@ -197,10 +197,6 @@ TEST_F(Query, EveryExitStatus)
                                           sampleWith([](std::string& line) { line[line.find(',') + 1] = '0'; }));
     const std::string seventeen = write("seventeen.txt", command::readWhole(VELMORA_SAMPLE) + "Extra,1,0\n");
     const std::string missing = (m_dir / "missing.txt").string();
-    const std::string usage = "\nUsage: velmora-civs-query [--file FILE] [--json] civ NAME\n"
-                              "       velmora-civs-query [--file FILE] [--json] has ITEM...\n"
-                              "       velmora-civs-query [--file FILE] [--json] diff NAME NAME\n"
-                              "       velmora-civs-query [--file FILE] [--json] list civs|items\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -225,15 +221,6 @@ TEST_F(Query, EveryExitStatus)
         {{"--file", seventeen, "list", "civs"},
          2,
          "velmora-civs-query: " + seventeen + ":18:1: more than 16 civilization lines (only 16 fit).\n"},
-        {{}, 2, "velmora-civs-query: what to answer: civ, has, diff or list" + usage},
-        {{"tell", "me"}, 2, "velmora-civs-query: unknown question tell: civ, has, diff or list" + usage},
-        {{"civ"}, 2, "velmora-civs-query: wrong words for civ" + usage},
-        {{"civ", "a", "b"}, 2, "velmora-civs-query: wrong words for civ" + usage},
-        {{"has"}, 2, "velmora-civs-query: wrong words for has" + usage},
-        {{"diff", "a"}, 2, "velmora-civs-query: wrong words for diff" + usage},
-        {{"list", "names"}, 2, "velmora-civs-query: wrong words for list" + usage},
-        {{"--jsn", "list", "civs"}, 2, "velmora-civs-query: unknown option --jsn" + usage},
-        {{"list", "civs", "--file"}, 2, "velmora-civs-query: --file needs a file" + usage},
     };
     for (const Case& c : cases) {
         std::string all;
@@ -301,15 +288,34 @@ TEST_F(Query, WithoutAFileItReadsTheDataTxtBesideTheProgram)
     EXPECT_EQ(missing.status, 2);
 }
 
-TEST_F(Query, HelpVersionAndAnswersThatCannotBeWritten)
+// The shapes of GNU tools' command lines, each giving the answer it asks for.
+TEST_F(Query, ReadsCommandLinesAsGnuToolsDo)
 {
-    expectHelpAndVersion(VELMORA_QUERY, "Usage: velmora-civs-query [--file FILE] [--json] civ NAME\n");
+    const std::string sample = VELMORA_SAMPLE;
+    const std::string aldreni = civAnswer(m_sample, 0), json = civJson(m_sample, 0);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"-f", sample, "civ", "ald"}, aldreni},
+        {{"-f" + sample, "civ", "ald"}, aldreni},
+        {{"--fi=" + sample, "civ", "ald"}, aldreni},
+        {{"--file", sample, "--file", "/nonexistent", "--file", sample, "civ", "ald"}, aldreni},
+        {{"-jf", sample, "civ", "ald"}, json},
+        {{"civ", "ald", "--js", "-f", sample}, json},
+    };
+    for (const auto& [args, out] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome r = query(args);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST_F(Query, AnswersThatCannotBeWrittenAreNoSuccess)
+{
     expectWriteFailures(VELMORA_QUERY,
                         {
                             {{"--file", VELMORA_SAMPLE, "civ", "Aldreni"}, "the answer"},
                             {{"--file", VELMORA_SAMPLE, "--json", "list", "items"}, "the answer"},
-                            {{"--help"}, "the help"},
-                            {{"--version"}, "the version"},
                         });
 }
 

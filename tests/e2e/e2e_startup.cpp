@@ -2,8 +2,8 @@
 // Every start ends in a defined way. Where data.txt cannot be loaded, the
 // program shows one message box with the cause, ends with status 1 once the
 // box is dismissed, and never shows its main window. Where it is a stream,
-// or its texts are huge, or Qt options are given, the main window looks
-// exactly as it does on a plain file. Without a display: one line and 1.
+// or its texts are huge, the main window looks exactly as it does on a
+// plain file. Without a display: one line and 1.
 #include "places.h"
 #include "sanitizer.h"
 #include "session.h"
@@ -44,7 +44,7 @@ enum class Start {
     PathTooLong,
 };
 
-enum class Feed { NamedPipe, NamedPipeSlowly, StandardInput, HugeName, QtOptions };
+enum class Feed { NamedPipe, NamedPipeSlowly, StandardInput, HugeName };
 
 int lightness(QRgb rgb)
 {
@@ -335,12 +335,6 @@ void Startup::windows_data()
     QTest::newRow("a named pipe fed slowly") << Feed::NamedPipeSlowly << QStringList();
     QTest::newRow("a link to standard input, a pipe") << Feed::StandardInput << QStringList();
     QTest::newRow("a 300 MiB item name") << Feed::HugeName << QStringList();
-    QTest::newRow("-reverse") << Feed::QtOptions << QStringList{u"-reverse"_s};
-    QTest::newRow("-stylesheet") << Feed::QtOptions << QStringList{u"-stylesheet"_s, u"red.qss"_s};
-    QTest::newRow("-geometry") << Feed::QtOptions << QStringList{u"-geometry"_s, u"700x500+10+10"_s};
-    QTest::newRow("-qwindowtitle") << Feed::QtOptions << QStringList{u"-qwindowtitle"_s, u"X"_s};
-    QTest::newRow("-style, -platform") << Feed::QtOptions
-                                       << QStringList{u"-style"_s, u"windows"_s, u"-platform"_s, u"offscreen"_s};
 }
 
 void Startup::windows()
@@ -406,10 +400,6 @@ void Startup::windows()
         QVERIFY(file.write(data.mid(data.indexOf(','))) > 0);
         break;
     }
-    case Feed::QtOptions:
-        QVERIFY2(install.writeFile(u"data.txt"_s, data), qPrintable(install.error()));
-        QVERIFY2(install.writeFile(u"red.qss"_s, "* { background: red; color: red; }"), qPrintable(install.error()));
-        break;
     }
 
     e2e::Session session;

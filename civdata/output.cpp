@@ -14,6 +14,12 @@ namespace {
 
 int writeError = 0; // of the first write to standard output that failed
 
+void flushOut()
+{
+    if (std::fflush(stdout) != 0 && writeError == 0)
+        writeError = errno ? errno : EIO;
+}
+
 } // namespace
 
 void out(std::string_view text)
@@ -24,8 +30,7 @@ void out(std::string_view text)
 
 int finish(std::string_view program, std::string_view what)
 {
-    if (std::fflush(stdout) != 0 && writeError == 0)
-        writeError = errno ? errno : EIO;
+    flushOut();
     if (writeError == 0 && std::ferror(stdout))
         writeError = EIO;
     if (writeError == 0)
@@ -36,6 +41,7 @@ int finish(std::string_view program, std::string_view what)
 
 void complain(std::string_view program, std::string_view message)
 {
+    flushOut(); // what came before it on standard output first, as on a terminal
     const std::string line = std::string(program) + ": " + std::string(message) + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -188,7 +188,7 @@ try {
         benchmark::DoNotOptimize(table);
     });
     const long checkPeak = peakOfChild([&] {
-        civdata::CheckResult result = civdata::checkDataFile(largeFile.string());
+        civdata::CheckResult result = civdata::checkDataFile(civdata::DataFile(largeFile.string()));
         benchmark::DoNotOptimize(result);
     });
 
@@ -208,7 +208,7 @@ try {
     });
     benchmark::RegisterBenchmark("CheckSample/disk", [&](benchmark::State& state) {
         for (auto _ : state) {
-            civdata::CheckResult result = civdata::checkDataFile((sampleDir / "data.txt").string());
+            civdata::CheckResult result = civdata::checkDataFile(civdata::DataFile((sampleDir / "data.txt").string()));
             benchmark::DoNotOptimize(result);
         }
         state.SetBytesProcessed(std::int64_t(state.iterations() * sample.size()));
@@ -235,7 +235,8 @@ try {
     benchmark::RegisterBenchmark("Large/check",
                                  [&](benchmark::State& state) {
                                      for (auto _ : state) {
-                                         civdata::CheckResult result = civdata::checkDataFile(largeFile.string());
+                                         civdata::CheckResult result = civdata::checkDataFile(
+                                             civdata::DataFile(largeFile.string()));
                                          benchmark::DoNotOptimize(result);
                                      }
                                      state.SetBytesProcessed(std::int64_t(double(state.iterations()) * fileSize));

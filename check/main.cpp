@@ -30,7 +30,8 @@ constexpr cli::Program Program{
     "Usage: velmora-civs-check [OPTION]... [FILE]...\n",
     "Checks each FILE as Velmora Civs reads its data.txt and reports each mistake\n"
     "as FILE:LINE:COLUMN: severity: message, then a count line. Without FILE it\n"
-    "checks the data.txt beside the installed program.\n",
+    "checks the data.txt beside the installed program; when FILE is -, standard\n"
+    "input.\n",
     Options,
     "Exit status: 0 nothing worse than a note, 1 warnings or errors, 2 a file\n"
     "cannot be read or the command line is wrong; the worst of the files.\n",
@@ -38,15 +39,15 @@ constexpr cli::Program Program{
 };
 
 // The exit status of one file.
-int check(const std::string& path, bool quiet)
+int check(const DataFile& file, bool quiet)
 {
-    const CheckResult result = checkDataFile(path, [&](const Finding& finding) {
+    const CheckResult result = checkDataFile(file, [&](const Finding& finding) {
         if (!quiet)
-            output::out(formatFinding(path, finding) + '\n');
+            output::out(formatFinding(file.name(), finding) + '\n');
     });
-    output::out(countLine(path, result) + '\n');
+    output::out(countLine(file.name(), result) + '\n');
     if (result.unreadable)
-        output::complain(Program.name, causeLine(path, result));
+        output::complain(Program.name, causeLine(file.name(), result));
     return result.exitStatus();
 }
 
@@ -63,10 +64,12 @@ try {
     if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
         return *answered;
 
-    std::vector<std::string> files = line.operands;
+    std::vector<DataFile> files;
+    for (const std::string& operand : line.operands)
+        files.push_back(DataFile::fromArgument(operand));
     if (files.empty()) {
         try {
-            files.push_back(dataFilePath(programDir()));
+            files.push_back(DataFile(dataFilePath(programDir())));
         } catch (const LoadStop& stop) {
             // No folder of the program, so no data.txt beside it.
             output::complain(Program.name,
@@ -76,7 +79,7 @@ try {
         }
     }
     int worst = 0;
-    for (const std::string& file : files)
+    for (const DataFile& file : files)
         worst = std::max(worst, check(file, line.has("quiet")));
     const int written = output::finish(Program.name, "the report");
     return written != 0 ? written : worst;

@@ -8,7 +8,6 @@
 #include <output.h>
 #include <printable.h>
 #include <query.h>
-#include <reader.h>
 
 #include <algorithm>
 #include <array>
@@ -43,7 +42,8 @@ constexpr cli::Program Program{
     "  diff NAME NAME    the items that only one of the two civilizations has\n"
     "  list civs|items   every name, one a line\n"
     "\n"
-    "A name matches exactly, else ignoring case, else as the start of one name.\n",
+    "A name matches exactly, else ignoring case, else as the start of one name.\n"
+    "When FILE is -, it reads standard input.\n",
     Options,
     "Exit status: 0 an answer, 1 has found no civilization, 2 a wrong command\n"
     "line, an unknown name, or a file that cannot be read.\n",
@@ -96,12 +96,12 @@ Request request(const cli::CommandLine& line)
     return request;
 }
 
-CivTable load(const std::string& path)
+CivTable load(const DataFile& file)
 {
     try {
-        return detail::loadCivTableAt(path);
+        return LoadCivTable(file);
     } catch (const LoadStop& stop) {
-        std::string where = printable(path, "\\");
+        std::string where = printable(file.name(), "\\");
         if (stop.line() != 0)
             where += ':' + std::to_string(stop.line()) + ":1";
         throw Failure{where + ": " + (stop.error() ? errorCause(stop.error()) : stop.cause())};
@@ -203,13 +203,13 @@ try {
         if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
             return *answered;
         const Request asked = request(line);
-        std::string path;
+        std::optional<DataFile> file;
         try {
-            path = asked.file ? *asked.file : dataFilePath(programDir());
+            file = asked.file ? DataFile::fromArgument(*asked.file) : DataFile(dataFilePath(programDir()));
         } catch (const LoadStop& stop) {
             throw Failure{"data.txt not found: the program's folder cannot be told (" + errorCause(stop.error()) + ')'};
         }
-        const CivTable table = load(path);
+        const CivTable table = load(*file);
         const auto [text, status] = answer(asked, table);
         output::out(!asked.json && output::outIsTerminal() ? forTerminal(text) : text);
         const int written = output::finish(Program.name, "the answer");

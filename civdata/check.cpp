@@ -525,15 +525,15 @@ int CheckResult::exitStatus() const
     return count(Severity::Error) + count(Severity::Warning) > 0 ? 1 : 0;
 }
 
-CheckResult checkDataFile(const std::string& path)
+CheckResult checkDataFile(const DataFile& file)
 {
-    return checkDataFile(path, {});
+    return checkDataFile(file, {});
 }
 
-CheckResult checkDataFile(const std::string& path, const FindingSink& sink)
+CheckResult checkDataFile(const DataFile& file, const FindingSink& sink)
 {
     Reading reading(sink);
-    return reading.check([&] { readDataFile(path, reading); });
+    return reading.check([&] { readDataFile(file, reading); });
 }
 
 CheckResult checkData(std::string_view bytes)

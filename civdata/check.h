@@ -3,6 +3,8 @@
 // wrong or leave out, each at its place in the file.
 #pragma once
 
+#include "civdata.h"
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -44,10 +46,10 @@ struct CheckResult {
     int exitStatus() const;
 };
 
-// Reads the file at path as the window reads its data.txt, and checks it.
-CheckResult checkDataFile(const std::string& path);
+// Reads file as the window reads its data.txt, and checks it.
+CheckResult checkDataFile(const DataFile& file);
 // The same, handing each finding to sink instead of keeping it.
-CheckResult checkDataFile(const std::string& path, const FindingSink& sink);
+CheckResult checkDataFile(const DataFile& file, const FindingSink& sink);
 
 // The same checks over bytes in memory.
 CheckResult checkData(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace civdata {
 
@@ -80,21 +81,46 @@ protected:
 
 constexpr std::size_t ReadBufferSize = std::size_t(1) << 20;
 
-// Opens path once, as FileExists does, and feeds every byte to sink up to
-// the end, in pieces of at most bufferSize: a pipe, a named pipe or a
-// device too, as a stream (a named pipe without a writer is empty). Throws
+// A data file as a program reads it: at a path, or standard input; and the
+// name that its messages give it.
+class DataFile {
+public:
+    // The file at path, named as it is given.
+    explicit DataFile(std::string path) : m_path(std::move(path)), m_name(m_path) { }
+    // A file named on the command line: "-" is standard input, any other the file at that path.
+    static DataFile fromArgument(std::string_view argument);
+
+    bool isStandardInput() const noexcept { return m_standardInput; }
+    const std::string& path() const noexcept { return m_path; }
+    const std::string& name() const noexcept { return m_name; }
+
+private:
+    DataFile(std::string path, std::string name, bool standardInput)
+        : m_path(std::move(path)), m_name(std::move(name)), m_standardInput(standardInput)
+    { }
+
+    std::string m_path, m_name;
+    bool m_standardInput = false;
+};
+
+// Opens file once, as FileExists does (standard input is open already),
+// and feeds every byte to sink up to the end, in pieces of at most
+// bufferSize: a pipe, a named pipe or a device too, as a stream (a named
+// pipe without a writer is empty). Throws
 // LoadStop: "data.txt not found." where FileExists says false; a failed
 // read, memory running out in sink, or a regular file whose size or
 // modification time at the end differs from the open, as a stop at sink's
 // line; the first two with their error number. Stops that sink throws pass
 // through.
-void readDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
+void readDataFile(const DataFile& file, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.
 std::string dataFilePath(const std::filesystem::path& programDir);
 
 // Reads dataFilePath(programDir); throws LoadStop.
 CivTable LoadCivTable(const std::filesystem::path& programDir);
+// The same for any data file: the same probe, reading and stops.
+CivTable LoadCivTable(const DataFile& file);
 
 // The same parse over bytes already in memory; throws LoadStop.
 CivTable loadCivTableFromBuffer(std::string_view bytes);

@@ -187,7 +187,7 @@ void TableReader::stop(const std::string& cause)
         m_stopped.emplace(m_line, cause);
 }
 
-CivTable loadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also)
+CivTable loadCivTableFile(const DataFile& file, std::size_t bufferSize, const PieceSink& also)
 {
     // Each piece goes to also first, as it is read, then to the table.
     struct Reading final : ByteSink {
@@ -202,7 +202,7 @@ CivTable loadCivTableFile(const std::string& path, std::size_t bufferSize, const
         }
         std::size_t line() const noexcept override { return reader.line(); }
     } reading(also);
-    readDataFile(path, reading, bufferSize);
+    readDataFile(file, reading, bufferSize);
     return reading.reader.finish();
 }
 
@@ -218,25 +218,30 @@ bool FileExists(const std::string& path) noexcept
 
 } // namespace Module1
 
-void readDataFile(const std::string& path, ByteSink& sink, std::size_t bufferSize)
+void readDataFile(const DataFile& file, ByteSink& sink, std::size_t bufferSize)
 {
     int error = 0;
-    const Descriptor file = openForReading(path, error);
-    if (!file)
-        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound, error);
+    const Descriptor opened = file.isStandardInput() ? Descriptor(-1) : openForReading(file.path(), error);
+    const int fd = file.isStandardInput() ? STDIN_FILENO : opened.get();
     // A file cut short or written to while it is read would load as part
     // old, part new: its size and time at the end must be those at the open.
-    struct stat opened { };
-    const bool regular = ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode);
+    struct stat atOpen { };
+    if (fd >= 0 && ::fstat(fd, &atOpen) != 0)
+        error = errno;
+    else if (fd >= 0 && S_ISDIR(atOpen.st_mode))
+        error = EISDIR;
+    if (fd < 0 || error != 0)
+        throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound, error);
+    const bool regular = S_ISREG(atOpen.st_mode);
     const auto unchanged = [&] {
         struct stat now { };
-        return ::fstat(file.get(), &now) == 0 && now.st_size == opened.st_size
-            && now.st_mtim.tv_sec == opened.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
+        return ::fstat(fd, &now) == 0 && now.st_size == atOpen.st_size && now.st_mtim.tv_sec == atOpen.st_mtim.tv_sec
+            && now.st_mtim.tv_nsec == atOpen.st_mtim.tv_nsec;
     };
     try {
         const std::unique_ptr<char[]> buffer(new char[bufferSize]);
         for (;;) {
-            const ssize_t got = ::read(file.get(), buffer.get(), bufferSize);
+            const ssize_t got = ::read(fd, buffer.get(), bufferSize);
             if (got > 0) {
                 sink.feed(std::string_view(buffer.get(), std::size_t(got)));
             } else if (got == 0) {
@@ -258,14 +263,21 @@ std::string dataFilePath(const std::filesystem::path& programDir)
     return programDir.string() + "/" + "data.txt";
 }
 
-CivTable detail::loadCivTableAt(const std::string& path)
+DataFile DataFile::fromArgument(std::string_view argument)
 {
-    return loadCivTableFile(path, ReadBufferSize);
+    if (argument == "-")
+        return {{}, "(standard input)", true};
+    return DataFile(std::string(argument));
+}
+
+CivTable LoadCivTable(const DataFile& file)
+{
+    return detail::loadCivTableFile(file, ReadBufferSize);
 }
 
 CivTable LoadCivTable(const std::filesystem::path& programDir)
 {
-    return detail::loadCivTableAt(dataFilePath(programDir));
+    return LoadCivTable(DataFile(dataFilePath(programDir)));
 }
 
 CivTable loadCivTableFromBuffer(std::string_view bytes)

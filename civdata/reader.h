@@ -86,9 +86,6 @@ private:
 using PieceSink = std::function<void(std::string_view piece)>;
 
 // LoadCivTable's reading loop with a chosen buffer size.
-CivTable loadCivTableFile(const std::string& path, std::size_t bufferSize, const PieceSink& also = {});
-
-// LoadCivTable for a file at any path: the same probe, reading and stops.
-CivTable loadCivTableAt(const std::string& path);
+CivTable loadCivTableFile(const DataFile& file, std::size_t bufferSize, const PieceSink& also = {});
 
 } // namespace civdata::detail

@@ -42,6 +42,7 @@ inline std::string readWhole(const std::filesystem::path& file)
 
 struct Options {
     const char* out = nullptr;    // a file for standard output instead of one that is read back
+    std::string in;               // a file for standard input
     bool terminal = false;        // standard output a terminal, raw: no line ends changed
     rlim_t addressSpace = 0;      // as ulimit -v sets it, in bytes; 0 for none
     std::vector<std::string> env; // NAME=VALUE set in the environment
@@ -126,8 +127,10 @@ protected:
         if (pid == 0) {
             const int out = terminal ? terminal->slave() : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int in = options.in.empty() ? STDIN_FILENO : open(options.in.c_str(), O_RDONLY);
             const rlimit limit{options.addressSpace, options.addressSpace};
-            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 || chdir("/") != 0
+            if (out < 0 || err < 0 || in < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0
+                || dup2(in, STDIN_FILENO) < 0 || chdir("/") != 0
                 || (options.addressSpace && setrlimit(RLIMIT_AS, &limit) != 0))
                 _exit(126);
             execve(program.c_str(), argv.data(), envp.data());

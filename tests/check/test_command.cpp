@@ -189,7 +189,7 @@ TEST_F(Command, WithoutAFileItChecksTheDataTxtBesideTheProgram)
     EXPECT_EQ(run(link, {}).out, data + ": error: data.txt not found.\n" + data + ": 1 error, 0 warnings, 0 notes\n");
 }
 
-// Each file in turn, and the worst status of all.
+// Each file in turn, standard input for -, and the worst status of all.
 TEST_F(Command, ChecksEveryFileGiven)
 {
     const std::string faulty = write("faulty.txt", faultySample());
@@ -198,20 +198,36 @@ TEST_F(Command, ChecksEveryFileGiven)
     const std::string found = faulty + ": 1 error, 0 warnings, 0 notes\n";
     struct Case {
         std::vector<std::string> args;
+        std::string in; // standard input
         std::string out;
         int status;
     };
     const std::vector<Case> cases{
-        {{"-q", VELMORA_SAMPLE, VELMORA_SAMPLE}, clean + clean, 0},
-        {{VELMORA_SAMPLE, "--qu", faulty}, clean + found, 1},
-        {{"-q", faulty, missing, VELMORA_SAMPLE}, found + missing + ": 1 error, 0 warnings, 0 notes\n" + clean, 2},
+        {{"-q", VELMORA_SAMPLE, VELMORA_SAMPLE}, "", clean + clean, 0},
+        {{VELMORA_SAMPLE, "--qu", faulty}, "", clean + found, 1},
+        {{"-q", faulty, missing, VELMORA_SAMPLE}, "", found + missing + ": 1 error, 0 warnings, 0 notes\n" + clean, 2},
+        {{"-"}, VELMORA_SAMPLE, "(standard input): 0 errors, 0 warnings, 0 notes\n", 0},
+        {{"-q", "--", "-", faulty}, faulty, "(standard input): 1 error, 0 warnings, 0 notes\n" + found, 1},
+        {{"-"},
+         "/dev/null",
+         "(standard input):1:1: error: the file is empty; its first line should hold the technology names.\n"
+         "(standard input): 1 error, 0 warnings, 0 notes\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const Outcome r = check(c.args);
+        command::Options options;
+        options.in = c.in;
+        const Outcome r = run(VELMORA_CHECK, c.args, options);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.status, c.status);
     }
+    // A folder on standard input is no file either.
+    command::Options folder;
+    folder.in = m_dir.string();
+    const Outcome r = run(VELMORA_CHECK, {"-q", "-"}, folder);
+    EXPECT_EQ(r.err, "velmora-civs-check: (standard input): a folder, not a file\n");
+    EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(Command, AfterTwoDashesAnOptionIsAFileName)

@@ -54,7 +54,7 @@ protected:
         return out;
     }
 
-    const CivTable m_sample = detail::loadCivTableAt(VELMORA_SAMPLE);
+    const CivTable m_sample = LoadCivTable(DataFile(VELMORA_SAMPLE));
 };
 
 QJsonObject parsed(const std::string& out)
@@ -293,18 +293,26 @@ TEST_F(Query, ReadsCommandLinesAsGnuToolsDo)
 {
     const std::string sample = VELMORA_SAMPLE;
     const std::string aldreni = civAnswer(m_sample, 0), json = civJson(m_sample, 0);
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string in = {}; // standard input
+    };
+    const std::vector<Case> cases{
         {{"-f", sample, "civ", "ald"}, aldreni},
         {{"-f" + sample, "civ", "ald"}, aldreni},
         {{"--fi=" + sample, "civ", "ald"}, aldreni},
         {{"--file", sample, "--file", "/nonexistent", "--file", sample, "civ", "ald"}, aldreni},
         {{"-jf", sample, "civ", "ald"}, json},
         {{"civ", "ald", "--js", "-f", sample}, json},
+        {{"-f", "-", "civ", "ald"}, aldreni, sample},
     };
-    for (const auto& [args, out] : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        const Outcome r = query(args);
-        EXPECT_EQ(r.out, out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        command::Options options;
+        options.in = c.in;
+        const Outcome r = query(c.args, options);
+        EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }

@@ -408,7 +408,7 @@ protected:
     void write(std::string_view bytes) const { m_scratch.write("data.txt", bytes); }
     void expectUnreadable(const std::string& cause) const
     {
-        const CheckResult result = checkDataFile(path());
+        const CheckResult result = checkDataFile(DataFile(path()));
         EXPECT_TRUE(result.unreadable);
         EXPECT_EQ(result.exitStatus(), 2);
         EXPECT_EQ(causeLine("data.txt", result), "data.txt: " + cause);
@@ -427,13 +427,13 @@ TEST_F(CheckFile, ReadsAFileAsTheBytesInMemory)
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         write(c.bytes);
-        EXPECT_EQ(report(checkDataFile(path())), report(checkData(c.bytes)));
+        EXPECT_EQ(report(checkDataFile(DataFile(path()))), report(checkData(c.bytes)));
     }
 }
 
 TEST_F(CheckFile, TheSampleChecksClean)
 {
-    const CheckResult result = checkDataFile(dataFilePath(VELMORA_SAMPLE_DIR));
+    const CheckResult result = checkDataFile(DataFile(dataFilePath(VELMORA_SAMPLE_DIR)));
     EXPECT_EQ(report(result), std::vector<std::string>{Count0});
     EXPECT_EQ(result.exitStatus(), 0);
 }

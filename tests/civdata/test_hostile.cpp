@@ -531,7 +531,7 @@ TEST(ChangedWhileRead, StopsAtTheLineReached)
                 change.make(path);
         };
         try {
-            const CivTable table = detail::loadCivTableFile(path.string(), 8, changeOnce);
+            const CivTable table = detail::loadCivTableFile(DataFile(path.string()), 8, changeOnce);
             EXPECT_EQ(change.line, 0u) << "loaded";
             EXPECT_EQ(table.CivNames[1], "Pell");
         } catch (const LoadStop& stop) {

@@ -289,7 +289,8 @@ TEST_F(ScratchDir, EveryReadBufferSizeGivesTheSameOutcome)
         writeData(bytes);
         const Outcome whole = fromBuffer(bytes);
         for (std::size_t size = 1; size <= 64; ++size) {
-            const Outcome read = outcomeOf([&] { return detail::loadCivTableFile(dataPath().string(), size); });
+            const Outcome read = outcomeOf(
+                [&] { return detail::loadCivTableFile(DataFile(dataPath().string()), size); });
             ASSERT_EQ(read, whole) << "buffer " << size << " for " << ::testing::PrintToString(bytes);
         }
     }

@@ -69,7 +69,7 @@ try {
         files.push_back(DataFile::fromArgument(operand));
     if (files.empty()) {
         try {
-            files.push_back(DataFile(dataFilePath(programDir())));
+            files.push_back(DataFile::beside(programDir()));
         } catch (const LoadStop& stop) {
             // No folder of the program, so no data.txt beside it.
             output::complain(Program.name,

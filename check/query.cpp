@@ -205,7 +205,7 @@ try {
         const Request asked = request(line);
         std::optional<DataFile> file;
         try {
-            file = asked.file ? DataFile::fromArgument(*asked.file) : DataFile(dataFilePath(programDir()));
+            file = asked.file ? DataFile::fromArgument(*asked.file) : DataFile::beside(programDir());
         } catch (const LoadStop& stop) {
             throw Failure{"data.txt not found: the program's folder cannot be told (" + errorCause(stop.error()) + ')'};
         }

@@ -89,6 +89,9 @@ public:
     explicit DataFile(std::string path) : m_path(std::move(path)), m_name(m_path) { }
     // A file named on the command line: "-" is standard input, any other the file at that path.
     static DataFile fromArgument(std::string_view argument);
+    // The data.txt beside the program in programDir, named as the file that
+    // its link leads to, which is the one a person edits.
+    static DataFile beside(const std::filesystem::path& programDir);
 
     bool isStandardInput() const noexcept { return m_standardInput; }
     const std::string& path() const noexcept { return m_path; }

@@ -263,11 +263,40 @@ std::string dataFilePath(const std::filesystem::path& programDir)
     return programDir.string() + "/" + "data.txt";
 }
 
+namespace {
+
+// Where the links at path lead, through every folder: the file itself. As
+// it is where nothing can be followed, or the links go round.
+std::string followLinks(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    constexpr int MostLinks = 40; // as the system follows them
+    fs::path at = path;
+    std::error_code error;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(at, error)); ++links) {
+        const fs::path target = fs::read_symlink(at, error);
+        if (error || links == MostLinks)
+            return path;
+        at = at.parent_path() / target; // a whole path as target replaces it
+    }
+    const fs::path real = fs::weakly_canonical(at, error);
+    return error ? at.string() : real.string();
+}
+
+} // namespace
+
 DataFile DataFile::fromArgument(std::string_view argument)
 {
     if (argument == "-")
         return {{}, "(standard input)", true};
     return DataFile(std::string(argument));
+}
+
+DataFile DataFile::beside(const std::filesystem::path& programDir)
+{
+    std::string path = dataFilePath(programDir);
+    std::string name = followLinks(path);
+    return {std::move(path), std::move(name), false};
 }
 
 CivTable LoadCivTable(const DataFile& file)

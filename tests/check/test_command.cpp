@@ -174,19 +174,33 @@ TEST_F(Command, AFileNameIsPrintedEscaped)
     EXPECT_EQ(missing.err, "velmora-civs-check: " + shown + "\\x1b[2J: no such file\n");
 }
 
-// Installed, the command is a link in bin/ to the program beside data.txt.
+// Installed, the command is a link in bin/ to the program beside data.txt,
+// itself a link to the file to edit in another folder: that one is named.
 TEST_F(Command, WithoutAFileItChecksTheDataTxtBesideTheProgram)
 {
     const std::string link = install(VELMORA_CHECK);
-    const std::string data = installedData();
-    std::ofstream(data, std::ios::binary) << faultySample();
+    const fs::path etc = m_dir / "etc";
+    fs::create_directory(etc);
+    const std::string edited = (fs::canonical(etc) / "data.txt").string();
+    std::ofstream(edited, std::ios::binary) << faultySample();
+    fs::create_symlink("../etc/data.txt", installedData());
 
-    const Outcome r = run(link, {"-q"});
-    EXPECT_EQ(r.out, data + ": 1 error, 0 warnings, 0 notes\n");
+    const Outcome r = run(link, {});
+    EXPECT_EQ(r.out,
+              edited + ":2:9: error: flag 1 (Levy Spear) is 'l'\n" + edited + ": 1 error, 0 warnings, 0 notes\n");
     EXPECT_EQ(r.status, 1);
 
-    fs::remove(data);
-    EXPECT_EQ(run(link, {}).out, data + ": error: data.txt not found.\n" + data + ": 1 error, 0 warnings, 0 notes\n");
+    // A link that leads nowhere names the file that is missing.
+    fs::remove(edited);
+    const Outcome missing = run(link, {"-q"});
+    EXPECT_EQ(missing.out, edited + ": 1 error, 0 warnings, 0 notes\n");
+    EXPECT_EQ(missing.err, "velmora-civs-check: " + edited + ": no such file\n");
+    EXPECT_EQ(missing.status, 2);
+
+    // Without a link, the file beside the program is the one.
+    fs::remove(installedData());
+    std::ofstream(installedData(), std::ios::binary) << command::readWhole(VELMORA_SAMPLE);
+    EXPECT_EQ(run(link, {}).out, installedData() + ": 0 errors, 0 warnings, 0 notes\n");
 }
 
 // Each file in turn, standard input for -, and the worst status of all.

@@ -272,7 +272,8 @@ TEST_F(Query, ATerminalGetsNamesEscaped)
     }
 }
 
-// Installed, the command is a link in bin/ to the program beside data.txt.
+// Installed, the command is a link in bin/ to the program beside data.txt,
+// itself a link to the file to edit in another folder: that one is named.
 TEST_F(Query, WithoutAFileItReadsTheDataTxtBesideTheProgram)
 {
     const std::string link = install(VELMORA_QUERY);
@@ -286,6 +287,14 @@ TEST_F(Query, WithoutAFileItReadsTheDataTxtBesideTheProgram)
     const Outcome missing = run(link, {"civ", "Tessavar"});
     EXPECT_EQ(missing.err, "velmora-civs-query: " + installedData() + ": no such file\n");
     EXPECT_EQ(missing.status, 2);
+
+    const fs::path etc = m_dir / "etc";
+    fs::create_directory(etc);
+    const std::string edited = (fs::canonical(etc) / "data.txt").string();
+    fs::create_symlink(edited, installedData());
+    std::ofstream(edited, std::ios::binary) << command::readWhole(VELMORA_SAMPLE) << "Extra,1\n";
+    EXPECT_EQ(run(link, {"civ", "Tessavar"}).err,
+              "velmora-civs-query: " + edited + ":18:1: more than 16 civilization lines (only 16 fit).\n");
 }
 
 // The shapes of GNU tools' command lines, each giving the answer it asks for.

@@ -160,12 +160,13 @@ startup_wm_class() {
 }
 
 # check_checker ROOT: velmora-civs-check, through its link and without a
-# file, checks the data.txt beside the program, and finds it clean.
+# file, checks the data.txt beside the program, finds it clean, and names
+# the file that link leads to, the one to edit.
 check_checker() {
     local usr=$1/usr
     local link=$usr/games/velmora-civs-check
     local data report
-    data=$(readlink -f "$usr/lib/velmora-civs")/data.txt
+    data=$(readlink -f "$usr/lib/velmora-civs/data.txt")
     report=$(cd / && "$link") || fail "velmora-civs-check on the installed sample: $report"
     [[ $report == "$data: 0 errors, 0 warnings, 0 notes" ]] || fail "velmora-civs-check printed: $report"
 }

@@ -245,7 +245,10 @@ public:
         m_result.unreadable = true;
         m_result.cause = stop.error() ? errorCause(stop.error()) : stop.cause();
         m_result.causeLine = stop.line();
-        if (stop.line() == 0)
+        // The window's own words come after the real cause.
+        if (stop.line() == 0 && !m_result.cause.empty())
+            emit({0, 0, Severity::Error, m_result.cause + ", so the window stops with \"" + stop.what() + '"'});
+        else if (stop.line() == 0)
             emit({0, 0, Severity::Error, stop.what()});
         else
             emit({stop.line(), 1, Severity::Error, stop.cause()});

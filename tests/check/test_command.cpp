@@ -128,7 +128,9 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
         for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
             const Outcome r = check(args);
             EXPECT_EQ(r.status, 2);
-            std::string report = args.size() == 1 ? file + ": error: data.txt not found.\n" : "";
+            std::string report = args.size() == 1
+                ? file + ": error: " + c.cause + ", so the window stops with \"data.txt not found.\"\n"
+                : "";
             report += file + ": 1 error, 0 warnings, 0 notes\n";
             EXPECT_EQ(r.out, report);
             EXPECT_EQ(r.err, "velmora-civs-check: " + file + ": " + c.cause + "\n");
@@ -247,7 +249,9 @@ TEST_F(Command, ChecksEveryFileGiven)
 TEST_F(Command, AfterTwoDashesAnOptionIsAFileName)
 {
     const Outcome r = check({"--", "-q"});
-    EXPECT_EQ(r.out, "-q: error: data.txt not found.\n-q: 1 error, 0 warnings, 0 notes\n");
+    EXPECT_EQ(r.out,
+              "-q: error: no such file, so the window stops with \"data.txt not found.\"\n"
+              "-q: 1 error, 0 warnings, 0 notes\n");
     EXPECT_EQ(r.status, 2);
 }
 

@@ -413,7 +413,8 @@ protected:
         EXPECT_EQ(result.exitStatus(), 2);
         EXPECT_EQ(causeLine("data.txt", result), "data.txt: " + cause);
         EXPECT_EQ(report(result),
-                  (std::vector<std::string>{"data.txt: error: data.txt not found.",
+                  (std::vector<std::string>{"data.txt: error: " + cause
+                                                + ", so the window stops with \"data.txt not found.\"",
                                             "data.txt: 1 error, 0 warnings, 0 notes"}));
     }
 

@@ -3,6 +3,7 @@
 // what two civilizations do not share, from the same data.txt by the same
 // rules.
 #include <answer.h>
+#include <check.h>
 #include <civdata.h>
 #include <commandline.h>
 #include <output.h>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,12 +98,31 @@ Request request(const cli::CommandLine& line)
     return request;
 }
 
+// "2 errors and 1 warning": what the check would find worse than a note.
+std::string mistakes(const CheckResult& result)
+{
+    std::string text;
+    for (const auto& [severity, what] : {std::pair{Severity::Error, "error"}, {Severity::Warning, "warning"}}) {
+        const int n = result.count(severity);
+        if (n != 0)
+            text += (text.empty() ? "" : " and ") + std::to_string(n) + ' ' + what + (n == 1 ? "" : "s");
+    }
+    return text;
+}
+
+// The table, read once for the answer and the check together; a file with
+// mistakes is answered from all the same, as the window shows it.
 CivTable load(const DataFile& file)
 {
+    const std::string name = printable(file.name(), "\\");
     try {
-        return LoadCivTable(file);
+        CheckedTable checked = loadChecked(file);
+        if (const std::string found = mistakes(checked.check); !found.empty())
+            output::complain(Program.name,
+                             name + " has " + found + "; answers follow the window's rules; see velmora-civs-check");
+        return std::move(checked.table);
     } catch (const LoadStop& stop) {
-        std::string where = printable(file.name(), "\\");
+        std::string where = name;
         if (stop.line() != 0)
             where += ':' + std::to_string(stop.line()) + ":1";
         throw Failure{where + ": " + (stop.error() ? errorCause(stop.error()) : stop.cause())};

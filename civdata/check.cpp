@@ -512,6 +512,28 @@ public:
         return m_checker.result();
     }
 
+    // Reads file for the table too: the one the loader gives, or its first stop.
+    CheckedTable load(const DataFile& file)
+    {
+        try {
+            try {
+                readDataFile(file, *this);
+                m_lines.finish(*this);
+                m_reader.endOfFile();
+                m_checker.finish(m_reader);
+            } catch (const std::bad_alloc&) {
+                throw LoadStop(line(), "too large to load; the memory ran out.", ENOMEM);
+            }
+        } catch (const LoadStop&) {
+            // The loader would have ended at a stop before the reading failed.
+            if (!m_reader.stopped())
+                throw;
+        }
+        if (m_reader.stopped())
+            throw *m_reader.stopped();
+        return {m_reader.takeTable(), m_checker.result()};
+    }
+
 private:
     LineSplitter m_lines;
     LineShape m_shape;
@@ -537,6 +559,13 @@ CheckResult checkDataFile(const DataFile& file, const FindingSink& sink)
 {
     Reading reading(sink);
     return reading.check([&] { readDataFile(file, reading); });
+}
+
+CheckedTable loadChecked(const DataFile& file)
+{
+    const FindingSink counted = [](const Finding&) {};
+    Reading reading(counted);
+    return reading.load(file);
 }
 
 CheckResult checkData(std::string_view bytes)

@@ -51,6 +51,14 @@ CheckResult checkDataFile(const DataFile& file);
 // The same, handing each finding to sink instead of keeping it.
 CheckResult checkDataFile(const DataFile& file, const FindingSink& sink);
 
+// The table as LoadCivTable reads file, and the check of that same
+// reading. Throws LoadStop where LoadCivTable would.
+struct CheckedTable {
+    CivTable table;
+    CheckResult check;
+};
+CheckedTable loadChecked(const DataFile& file);
+
 // The same checks over bytes in memory.
 CheckResult checkData(std::string_view bytes);
 

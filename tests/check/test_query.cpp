@@ -7,7 +7,6 @@
 #include <answer.h>
 #include <civdata.h>
 #include <query.h>
-#include <reader.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,55 @@ TEST_F(Query, ReadsCommandLinesAsGnuToolsDo)
         const Outcome r = query(c.args, options);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+// A file the check finds mistakes in is answered from as the window shows
+// it, with one line that says so.
+TEST_F(Query, SaysWhenTheFileHasMistakes)
+{
+    const std::string commaMissing = write("comma.txt", sampleWith([](std::string& line) {
+                                               if (line.starts_with("Brevanne,"))
+                                                   line.erase(line.find(",1,") + 2, 1);
+                                           }));
+    const std::string twoKinds = write("kinds.txt", sampleWith([](std::string& line) {
+                                           if (line.starts_with("Brevanne,"))
+                                               line[line.find(',') + 1] = 'l';
+                                           if (line.starts_with("Caldmeri,"))
+                                               line.insert(line.find(';'), ";"); // an empty ability
+                                       }));
+    // Brevanne's flags are not read: every box shows ticked, and Match passes it by.
+    const CivTable broken = LoadCivTable(DataFile(commaMissing));
+    ItemSet horseBow{};
+    horseBow[std::size_t(std::find(broken.TechNames.begin(), broken.TechNames.end(), "Horse Bow")
+                         - broken.TechNames.begin())] = true;
+    CivSet found{};
+    for (int c = 0; c < CivCount; ++c)
+        found[c] = CivMatches(broken, c, horseBow);
+    ASSERT_FALSE(found[1]);
+    struct Case {
+        std::vector<std::string> args;
+        std::string found;
+        std::optional<std::string> out;
+        std::string in = {}; // standard input
+    };
+    const std::vector<Case> cases{
+        {{"-f", commaMissing, "civ", "Brevanne"}, commaMissing + " has 1 error", civAnswer(broken, 1)},
+        {{"-f", commaMissing, "has", "Horse Bow"}, commaMissing + " has 1 error", matchAnswer(broken, horseBow, found)},
+        {{"-f", twoKinds, "list", "civs"}, twoKinds + " has 1 error and 1 warning", {}},
+        {{"-f", "-", "list", "items"}, "(standard input) has 1 error", {}, commaMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        command::Options options;
+        options.in = c.in;
+        const Outcome r = query(c.args, options);
+        EXPECT_EQ(r.err,
+                  "velmora-civs-query: " + c.found + "; answers follow the window's rules; see velmora-civs-check\n");
+        if (c.out) {
+            EXPECT_EQ(r.out, *c.out);
+        }
         EXPECT_EQ(r.status, 0);
     }
 }

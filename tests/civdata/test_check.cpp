@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,38 @@ TEST_F(CheckFile, ReadsAFileAsTheBytesInMemory)
         SCOPED_TRACE(c.what);
         write(c.bytes);
         EXPECT_EQ(report(checkDataFile(DataFile(path()))), report(checkData(c.bytes)));
+    }
+}
+
+// One reading for the table and the check: the loader's table, or its
+// stop, and the check's counts.
+TEST_F(CheckFile, LoadsTheTableAsTheLoaderDoesWhileItChecks)
+{
+    std::vector<Case> all = cases();
+    all.push_back({"16 civilizations, then a 17th", dataFile(CivCount) + "Extra,1\r\n", {}, 0});
+    all.push_back({"an empty file", "", {}, 0});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.what);
+        write(c.bytes);
+        const DataFile file(path());
+        std::string loaded, checked;
+        std::optional<CheckedTable> both;
+        try {
+            loaded = ::testing::PrintToString(LoadCivTable(file).CivNames);
+        } catch (const LoadStop& stop) {
+            loaded = stop.what();
+        }
+        try {
+            both = loadChecked(file);
+            checked = ::testing::PrintToString(both->table.CivNames);
+            EXPECT_EQ(both->table, LoadCivTable(file));
+        } catch (const LoadStop& stop) {
+            checked = stop.what();
+        }
+        EXPECT_EQ(checked, loaded);
+        if (both) {
+            EXPECT_EQ(both->check.counts, checkData(c.bytes).counts);
+        }
     }
 }
 

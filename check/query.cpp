@@ -27,6 +27,7 @@ using namespace civdata;
 constexpr std::array Options{
     cli::Option{'f', "file", "FILE", "read FILE, not the data.txt beside the program"},
     cli::Option{'j', "json", {}, "answer with one JSON document"},
+    cli::Option{'n', "names", {}, "for has and list: only the names, one a line"},
     cli::Help,
     cli::Version,
 };
@@ -74,14 +75,14 @@ constexpr std::array Questions{
 
 struct Request {
     std::optional<std::string> file;
-    bool json = false;
+    bool json = false, names = false;
     std::vector<std::string> words; // the question and its names
 };
 
 // The question and its words, or the failure that says what is wrong with them.
 Request request(const cli::CommandLine& line)
 {
-    Request request{line.value("file"), line.has("json"), line.operands};
+    Request request{line.value("file"), line.has("json"), line.has("names"), line.operands};
     const std::vector<std::string>& words = request.words;
     if (words.empty())
         throw Failure{"what to answer: civ, has, diff or list", true};
@@ -95,6 +96,10 @@ Request request(const cli::CommandLine& line)
         throw Failure{what + (given == 0 ? "none given" : "got " + std::to_string(given)), true};
     if (question->name == "list" && words[1] != "civs" && words[1] != "items")
         throw Failure{what + "not " + cli::quoted(words[1]), true};
+    if (request.json && request.names)
+        throw Failure{"--json and --names cannot be used together", true};
+    if (request.names && question->name != "has" && question->name != "list")
+        throw Failure{std::string(question->name) + ": --names is only for has and list", true};
     return request;
 }
 
@@ -188,10 +193,15 @@ std::pair<std::string, int> answer(const Request& request, const CivTable& table
         for (std::size_t word = 1; word < request.words.size(); ++word)
             ticked[std::size_t(find(request.words[word], items, "item", "items"))] = true;
         CivSet found{};
-        bool any = false;
-        for (int c = 0; c < CivCount; ++c)
-            any |= found[c] = CivMatches(table, c, ticked);
-        return {request.json ? matchJson(table, ticked, found) : matchAnswer(table, ticked, found), any ? 0 : 1};
+        std::vector<std::string> foundNames;
+        for (int c = 0; c < CivCount; ++c) {
+            if ((found[c] = CivMatches(table, c, ticked)))
+                foundNames.push_back(civs[std::size_t(c)]);
+        }
+        const int status = foundNames.empty() ? 1 : 0;
+        if (request.names)
+            return {names(foundNames), status};
+        return {request.json ? matchJson(table, ticked, found) : matchAnswer(table, ticked, found), status};
     }
     if (request.words[1] == "civs")
         return {request.json ? civsJson(table) : names(civs), 0};

@@ -97,6 +97,8 @@ TEST_F(CommandLines, AWrongCommandLineSaysWhatIsWrong)
         {query, {"--jsn", "list", "civs"}, "unrecognized option '--jsn'"},
         {query, {"list", "civs", "--file"}, "option '--file' requires an argument"},
         {query, {"list", "civs", "-jf"}, "option requires an argument -- 'f'"},
+        {query, {"-j", "-n", "has", "Pikeman"}, "--json and --names cannot be used together"},
+        {query, {"--names", "civ", "Aldreni"}, "civ: --names is only for has and list"},
         {window, {"--bogus"}, "unrecognized option '--bogus'"},
         {window, {"data.txt"}, "extra operand 'data.txt'"},
         {window, {"--", "-f", "data.txt"}, "extra operand '-f'"},

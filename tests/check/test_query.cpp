@@ -273,6 +273,27 @@ TEST_F(Query, ATerminalGetsNamesEscaped)
     }
 }
 
+// For a script: the names alone, one a line, escaped on a terminal; nothing
+// and status 1 where Match finds none.
+TEST_F(Query, NamesForScripts)
+{
+    const std::string noLevySpear = write("no-levy-spear.txt",
+                                          sampleWith([](std::string& line) { line[line.find(',') + 1] = '0'; }));
+    const Outcome none = query({"--names", "--file", noLevySpear, "has", "Levy Spear"});
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.status, 1);
+
+    const std::string odd = write("odd.txt", sampleWith([](std::string& line) {
+                                      if (line.starts_with("Dunvari,"))
+                                          line.replace(0, 7, "Dun\x1b[2Jvari");
+                                  }));
+    command::Options terminal;
+    terminal.terminal = true;
+    const Outcome shown = query({"-nf", odd, "has", "horse bow", "dune"}, terminal);
+    EXPECT_EQ(shown.out, "Dun\\x1b[2Jvari\nGaltari\nSarrowin\n");
+    EXPECT_EQ(shown.status, 0);
+}
+
 // Installed, the command is a link in bin/ to the program beside data.txt,
 // itself a link to the file to edit in another folder: that one is named.
 TEST_F(Query, WithoutAFileItReadsTheDataTxtBesideTheProgram)
@@ -303,6 +324,9 @@ TEST_F(Query, ReadsCommandLinesAsGnuToolsDo)
 {
     const std::string sample = VELMORA_SAMPLE;
     const std::string aldreni = civAnswer(m_sample, 0), json = civJson(m_sample, 0);
+    std::string civs;
+    for (const std::string& name : m_sample.CivNames)
+        civs += name + '\n';
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -316,6 +340,8 @@ TEST_F(Query, ReadsCommandLinesAsGnuToolsDo)
         {{"-jf", sample, "civ", "ald"}, json},
         {{"civ", "ald", "--js", "-f", sample}, json},
         {{"-f", "-", "civ", "ald"}, aldreni, sample},
+        {{"-nf", sample, "has", "horse bow", "dune"}, "Dunvari\nGaltari\nSarrowin\n"},
+        {{"-f", sample, "--names", "list", "civs"}, civs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -383,6 +409,7 @@ TEST_F(Query, AnswersThatCannotBeWrittenAreNoSuccess)
                         {
                             {{"--file", VELMORA_SAMPLE, "civ", "Aldreni"}, "the answer"},
                             {{"--file", VELMORA_SAMPLE, "--json", "list", "items"}, "the answer"},
+                            {{"--file", VELMORA_SAMPLE, "--names", "has", "Pikeman"}, "the answer"},
                         });
 }
 

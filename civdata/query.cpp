@@ -266,6 +266,8 @@ ItemSet onlyFirstHas(const CivTable& table, int c, int other)
 
 std::string diffAnswer(const CivTable& table, int a, int b)
 {
+    if (a == b)
+        return "Both are " + civLabel(table, a) + ": nothing differs\n";
     return "Only " + civLabel(table, a) + " has:\n" + listedByCategory(table, onlyFirstHas(table, a, b)) + "Only "
         + civLabel(table, b) + " has:\n" + listedByCategory(table, onlyFirstHas(table, b, a));
 }

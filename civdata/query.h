@@ -38,7 +38,7 @@ std::vector<std::string> civLabels(const CivTable& table);
 ItemSet onlyFirstHas(const CivTable& table, int c, int other);
 
 // The items that only one of civilizations a and b has, under the
-// headings of their categories, each side.
+// headings of their categories, each side; one line where a is b.
 std::string diffAnswer(const CivTable& table, int a, int b);
 
 // The same answers as JSON, one document each, on one line. Names are as

@@ -342,6 +342,7 @@ TEST_F(Query, ReadsCommandLinesAsGnuToolsDo)
         {{"-f", "-", "civ", "ald"}, aldreni, sample},
         {{"-nf", sample, "has", "horse bow", "dune"}, "Dunvari\nGaltari\nSarrowin\n"},
         {{"-f", sample, "--names", "list", "civs"}, civs},
+        {{"-f", sample, "diff", "ald", "Aldreni"}, "Both are Aldreni: nothing differs\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

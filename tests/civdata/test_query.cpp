@@ -107,7 +107,7 @@ TEST(Query, DiffListsWhatOnlyOneHasUnderItsHeadings)
               "Only Two has:\n"
               "  Infantry       T3\n"
               "  Technologies   T40\n");
-    EXPECT_EQ(diffAnswer(table, 0, 0), "Only One has:\n  nothing\nOnly One has:\n  nothing\n");
+    EXPECT_EQ(diffAnswer(table, 0, 0), "Both are One: nothing differs\n");
     // An empty name is shown as a screen reader is told it.
     EXPECT_EQ(diffAnswer(table, 2, 1),
               "Only Civilization 3 has:\n"

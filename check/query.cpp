@@ -45,8 +45,8 @@ constexpr cli::Program Program{
     "  diff NAME NAME    the items that only one of the two civilizations has\n"
     "  list civs|items   every name, one a line\n"
     "\n"
-    "A name matches exactly, else ignoring case, else as the start of one name.\n"
-    "When FILE is -, it reads standard input.\n",
+    "A name matches exactly, else ignoring case, else ignoring accents too, else\n"
+    "as the start of one name. When FILE is -, it reads standard input.\n",
     Options,
     "Exit status: 0 an answer, 1 has found no civilization, 2 a wrong command\n"
     "line, an unknown name, or a file that cannot be read.\n",

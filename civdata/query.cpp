@@ -5,6 +5,7 @@
 #include "shown.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -43,6 +44,28 @@ char32_t foldedCodePoint(char32_t c)
         return 0x3C3;
     return c;
 }
+
+// Small letters with accents, or letters that a plain keyboard lacks, and
+// what is typed for them there; combining accents are typed as nothing.
+struct Plain {
+    char32_t first, last;
+    std::string_view typed;
+};
+constexpr std::array<Plain, 50> PlainLetters{{
+    {0x00DF, 0x00DF, "ss"},     {0x00E0, 0x00E5, "a"},      {0x00E6, 0x00E6, "ae"},     {0x00E7, 0x00E7, "c"},
+    {0x00E8, 0x00EB, "e"},      {0x00EC, 0x00EF, "i"},      {0x00F0, 0x00F0, "d"},      {0x00F1, 0x00F1, "n"},
+    {0x00F2, 0x00F6, "o"},      {0x00F8, 0x00F8, "o"},      {0x00F9, 0x00FC, "u"},      {0x00FD, 0x00FD, "y"},
+    {0x00FE, 0x00FE, "th"},     {0x00FF, 0x00FF, "y"},      {0x0100, 0x0105, "a"},      {0x0106, 0x010D, "c"},
+    {0x010E, 0x0111, "d"},      {0x0112, 0x011B, "e"},      {0x011C, 0x0123, "g"},      {0x0124, 0x0127, "h"},
+    {0x0128, 0x0131, "i"},      {0x0132, 0x0133, "ij"},     {0x0134, 0x0135, "j"},      {0x0136, 0x0138, "k"},
+    {0x0139, 0x0142, "l"},      {0x0143, 0x014B, "n"},      {0x014C, 0x0151, "o"},      {0x0152, 0x0153, "oe"},
+    {0x0154, 0x0159, "r"},      {0x015A, 0x0161, "s"},      {0x0162, 0x0167, "t"},      {0x0168, 0x0173, "u"},
+    {0x0174, 0x0175, "w"},      {0x0176, 0x0178, "y"},      {0x0179, 0x017E, "z"},      {0x017F, 0x017F, "s"},
+    {0x0300, 0x036F, ""},       {0x0390, 0x0390, "\u03b9"}, {0x03AC, 0x03AC, "\u03b1"}, {0x03AD, 0x03AD, "\u03b5"},
+    {0x03AE, 0x03AE, "\u03b7"}, {0x03AF, 0x03AF, "\u03b9"}, {0x03B0, 0x03B0, "\u03c5"}, {0x03CA, 0x03CA, "\u03b9"},
+    {0x03CB, 0x03CB, "\u03c5"}, {0x03CC, 0x03CC, "\u03bf"}, {0x03CD, 0x03CD, "\u03c5"}, {0x03CE, 0x03CE, "\u03c9"},
+    {0x0450, 0x0451, "\u0435"}, {0x0457, 0x0457, "\u0456"},
+}};
 
 // The code points of UTF-8 text; a byte that begins no sequence stands for itself.
 std::u32string codePoints(std::string_view text)
@@ -203,6 +226,24 @@ std::string foldCase(std::string_view utf8)
     return folded;
 }
 
+std::string foldAccents(std::string_view folded)
+{
+    std::string plain;
+    plain.reserve(folded.size());
+    for (std::size_t at = 0; at < folded.size();) {
+        const std::size_t length = std::max<std::size_t>(utf8SequenceLength(folded.substr(at)), 1);
+        const char32_t c = length > 1 ? utf8CodePoint(folded.substr(at), length) : 0;
+        const auto letter = std::lower_bound(PlainLetters.begin(), PlainLetters.end(), c,
+                                             [](const Plain& p, char32_t value) { return p.last < value; });
+        if (letter != PlainLetters.end() && letter->first <= c)
+            plain += letter->typed;
+        else
+            plain += folded.substr(at, length);
+        at += length;
+    }
+    return plain;
+}
+
 Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels)
 {
     if (typed.empty())
@@ -212,36 +253,45 @@ Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels)
             return Lookup{Lookup::Outcome::Found, found.front(), {}};
         return Lookup{found.empty() ? Lookup::Outcome::Unknown : Lookup::Outcome::Ambiguous, -1, std::move(found)};
     };
-    std::vector<std::string> folded;
+    // Each name as typed ignoring case, and ignoring accents too.
+    std::vector<std::string> folded, plain;
     folded.reserve(labels.size());
-    for (const std::string& label : labels)
+    plain.reserve(labels.size());
+    for (const std::string& label : labels) {
         folded.push_back(foldCase(label));
-    const std::string key = foldCase(typed);
+        plain.push_back(foldAccents(folded.back()));
+    }
+    const std::string key = foldCase(typed), plainKey = foldAccents(key);
 
-    enum Step { Exactly, IgnoringCase, AsPrefix };
-    for (const Step step : {Exactly, IgnoringCase, AsPrefix}) {
+    // A start is taken ignoring accents too, so that a name with them is
+    // never passed over for one without that only looks the same.
+    enum Step { Exactly, IgnoringCase, IgnoringAccents, AsPrefix };
+    for (const Step step : {Exactly, IgnoringCase, IgnoringAccents, AsPrefix}) {
         Lookup lookup = decided(those(labels, [&](std::size_t at) {
             switch (step) {
             case Exactly:
                 return labels[at] == typed;
             case IgnoringCase:
                 return folded[at] == key;
+            case IgnoringAccents:
+                return plain[at] == plainKey;
             case AsPrefix:
                 break;
             }
-            return folded[at].starts_with(key);
+            return plain[at].starts_with(plainKey);
         }));
         if (lookup.outcome != Lookup::Outcome::Unknown)
             return lookup;
     }
 
     // Not found: names that hold it, else names a slip or two away.
-    std::vector<int> like = those(labels, [&](std::size_t at) { return folded[at].find(key) != std::string::npos; });
+    std::vector<int> like = those(labels,
+                                  [&](std::size_t at) { return plain[at].find(plainKey) != std::string::npos; });
     if (like.empty()) {
-        const std::u32string keyPoints = codePoints(key);
+        const std::u32string keyPoints = codePoints(plainKey);
         const std::size_t limit = std::min(SlipsForgiven, keyPoints.size() / 2);
         like = those(labels,
-                     [&](std::size_t at) { return slipsBetween(keyPoints, codePoints(folded[at]), limit) <= limit; });
+                     [&](std::size_t at) { return slipsBetween(keyPoints, codePoints(plain[at]), limit) <= limit; });
     }
     return {Lookup::Outcome::Unknown, -1, std::move(like)};
 }

@@ -17,6 +17,10 @@ namespace civdata {
 // Latin Extended-A, Greek and Cyrillic letters, one code point for one.
 std::string foldCase(std::string_view utf8);
 
+// The letters of text that foldCase gave, as a keyboard without accents
+// types them: é as e, ß as ss, ł as l; combining accents dropped.
+std::string foldAccents(std::string_view folded);
+
 struct Lookup {
     enum class Outcome { Found, Ambiguous, Unknown };
     Outcome outcome = Outcome::Unknown;
@@ -24,10 +28,10 @@ struct Lookup {
     std::vector<int> candidates; // Ambiguous: the names it fits; Unknown: names like it
 };
 
-// typed among labels: an exact match first, then one ignoring case, then a
-// name it begins, ignoring case; where one step finds more than one, it is
-// ambiguous. Unknown lists the names that hold it, ignoring case, or else
-// those a typing slip or two away.
+// typed among labels: an exact match first, then one ignoring case, then
+// one ignoring accents too, then a name it begins, ignoring case and
+// accents; where one step finds more than one, it is ambiguous. Unknown lists the names that hold it, ignoring case and
+// accents, or else those a typing slip or two away.
 Lookup lookUp(std::string_view typed, const std::vector<std::string>& labels);
 
 // itemLabel and civLabel of every item and civilization, in order.

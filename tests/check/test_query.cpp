@@ -404,6 +404,23 @@ TEST_F(Query, SaysWhenTheFileHasMistakes)
     }
 }
 
+TEST_F(Query, NamesMatchWithAccentsIgnored)
+{
+    const std::string file = write("accents.txt", sampleWith([](std::string& line) {
+                                       if (line.starts_with("Aldreni,"))
+                                           line.replace(0, 7, "\xc3\x89lan \xc3\x9cmlaut");
+                                   }));
+    const CivTable table = LoadCivTable(DataFile(file));
+    for (const std::string typed : {"elan umlaut", "ELAN", "\xc3\xa9lan", "Elan \xc3\x9cm"}) {
+        SCOPED_TRACE(typed);
+        const Outcome r = query({"-f", file, "civ", typed});
+        EXPECT_EQ(r.out, civAnswer(table, 0));
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(query({"-f", file, "civ", "umlaut"}).err,
+              "velmora-civs-query: no civilization 'umlaut'; did you mean \xc3\x89lan \xc3\x9cmlaut?\n");
+}
+
 TEST_F(Query, AnswersThatCannotBeWrittenAreNoSuccess)
 {
     expectWriteFailures(VELMORA_QUERY,

@@ -47,6 +47,25 @@ TEST(Query, FoldsTheCaseOfLettersAPersonTypes)
         EXPECT_EQ(foldCase(text), folded) << text;
 }
 
+TEST(Query, TakesAccentsOffLettersAsAPlainKeyboardTypesThem)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"\xc3\xa9lan \xc3\xbcmlaut", "elan umlaut"}, // é ü
+        {"stra\xc3\x9f"
+         "e \xc3\xa6sir \xc3\xb8y",
+         "strasse aesir oy"}, // ß æ ø
+        {"\xc5\x82\xc3\xb3"
+         "d\xc5\xba \xc5\x93uvre",
+         "lodz oeuvre"},                                            // ł ó ź œ
+        {"e\xcc\x81te\xcc\x81", "ete"},                             // combining acute accents
+        {"\xce\xac\xcf\x8e\xcf\x8a", "\xce\xb1\xcf\x89\xce\xb9"},   // ά ώ ϊ
+        {"\xd1\x91\xd0\xb6", "\xd0\xb5\xd0\xb6"},                   // ё ж
+        {"\xc3\xb7 \xc3\x97 caf\xe9", "\xc3\xb7 \xc3\x97 caf\xe9"}, // ÷ ×, and a byte that is not UTF-8
+    };
+    for (const auto& [folded, plain] : cases)
+        EXPECT_EQ(foldAccents(folded), plain) << folded;
+}
+
 TEST(Query, FindsANameExactlyThenIgnoringCaseThenByItsStart)
 {
     const std::vector<std::string> civs{"Aldreni", "Brevanne", "Caldmeri", "Carrowen",
@@ -67,6 +86,13 @@ TEST(Query, FindsANameExactlyThenIgnoringCaseThenByItsStart)
         {"nothing typed", civs, "", Outcome::Unknown, -1, {}},
         {"a name used twice", {"Twin", "Twin", "Other"}, "Twin", Outcome::Ambiguous, -1, {0, 1}},
         {"letters past ASCII", {"\xc3\x86lfric", "Ost"}, "\xc3\xa6LF", Outcome::Found, 0, {}},
+        {"ignoring accents", {"\xc3\x89lan \xc3\x9cmlaut", "Elora"}, "elan umlaut", Outcome::Found, 0, {}},
+        {"the start, ignoring accents", {"\xc3\x89lan \xc3\x9cmlaut", "Elora"}, "ELAN", Outcome::Found, 0, {}},
+        {"ignoring case before ignoring accents", {"Cafe", "Caf\xc3\xa9"}, "CAF\xc3\x89", Outcome::Found, 1, {}},
+        {"ignoring accents before a start", {"Caf\xc3\xa9", "Cafes"}, "cafe", Outcome::Found, 0, {}},
+        {"a start fits with accents or without", {"\xc3\x89lan", "Elora"}, "el", Outcome::Ambiguous, -1, {0, 1}},
+        {"a start with an accent typed", {"\xc3\x89lan", "Elora"}, "\xc3\xa9l", Outcome::Ambiguous, -1, {0, 1}},
+        {"part of a name, ignoring accents", {"\xc3\x89lan \xc3\x9cmlaut", "Ost"}, "umlaut", Outcome::Unknown, -1, {0}},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.what);

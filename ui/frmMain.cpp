@@ -177,7 +177,11 @@ Button* makeButton(QWidget* parent, Twips place, const QString& caption)
 
 } // namespace
 
-frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent) : QWidget(parent), m_programDir(programDir)
+frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
+    : frmMain(civdata::DataFile(civdata::dataFilePath(programDir)), parent)
+{ }
+
+frmMain::frmMain(civdata::DataFile file, QWidget* parent) : QWidget(parent), m_file(std::move(file))
 {
     setWindowTitle(u"Velmora Civs"_s);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -463,7 +467,7 @@ void frmMain::connectReactions()
 void frmMain::Form_Load()
 {
     // Runs inside the constructor, before anyone can connect to reactionStarted.
-    m_table = civdata::LoadCivTable(m_programDir);
+    m_table = civdata::LoadCivTable(m_file);
     // A character the faces lack is drawn from a fallback face, chosen as the desktop would.
     look::coverText(shownText(m_table));
     // A control without a caption still needs a name for a screen reader.

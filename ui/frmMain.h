@@ -27,8 +27,9 @@ class frmAbout;
 class frmMain : public QWidget {
     Q_OBJECT
 public:
-    // Loads programDir/data.txt; throws civdata::LoadStop when it cannot.
+    // Loads programDir/data.txt, or file; throws civdata::LoadStop when it cannot.
     explicit frmMain(const std::filesystem::path& programDir, QWidget* parent = nullptr);
+    explicit frmMain(civdata::DataFile file, QWidget* parent = nullptr);
 
     // The controls, as the window's own code and its tests address them.
     std::array<ui::CheckBox*, civdata::TechCount> chkStat{};
@@ -78,7 +79,7 @@ private:
     // A civilization button's background, and for assistive tools whether Match found it.
     static void setBackground(ui::OptionButton* civ, QColor colour);
 
-    std::filesystem::path m_programDir;
+    civdata::DataFile m_file;
     civdata::CivTable m_table;
     // The items ticked when Match last ran: the question its highlights
     // answer, which later ticks and picks do not change.

@@ -101,6 +101,8 @@ TEST_F(CommandLines, AWrongCommandLineSaysWhatIsWrong)
         {query, {"--names", "civ", "Aldreni"}, "civ: --names is only for has and list"},
         {window, {"--bogus"}, "unrecognized option '--bogus'"},
         {window, {"data.txt"}, "extra operand 'data.txt'"},
+        {window, {"--file"}, "option '--file' requires an argument"},
+        {window, {"-f", "data.txt", "more"}, "extra operand 'more'"},
         {window, {"--", "-f", "data.txt"}, "extra operand '-f'"},
         // Qt's own options are none of the program's.
         {window, {"-reverse"}, "invalid option -- 'r'"},
@@ -118,11 +120,15 @@ TEST_F(CommandLines, AWrongCommandLineSaysWhatIsWrong)
     }
 }
 
-// Without options, the window goes on to start: here, without a display,
-// as far as the line that says so.
-TEST_F(CommandLines, TheWindowStartsWithoutOptions)
+// A command line the window takes goes on to start it: here, without a
+// display, as far as the line that says so.
+TEST_F(CommandLines, TheWindowTakesAFile)
 {
-    const Outcome r = start(Programs[2], {});
-    EXPECT_EQ(r.err, "velmora-civs: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n");
-    EXPECT_EQ(r.status, 1);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"-f", VELMORA_SAMPLE}, {"-f" VELMORA_SAMPLE}, {"--fi=-"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome r = start(Programs[2], args);
+        EXPECT_EQ(r.err, "velmora-civs: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n");
+        EXPECT_EQ(r.status, 1);
+    }
 }

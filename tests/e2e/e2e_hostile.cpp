@@ -430,7 +430,10 @@ void Hostile::cutShortWhileRead()
     Start start(session, install.program(), home.path());
     const Outcome outcome = start.run(Limits(), {}, cutWhileRead);
     QVERIFY2(cut, "the read was not seen in time");
-    const QString wrong = judge(outcome, End::Box, u""_s);
+    // The box, and beside it the one line that names the file.
+    const QString wrong = judge(outcome, End::Box,
+                                u"velmora-civs: %1: data.txt, line 1: the file changed while it was read.\n"_s.arg(
+                                    QFileInfo(path).canonicalFilePath()));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Every start ends in a defined way. Where data.txt cannot be loaded, the
-// program shows one message box with the cause, ends with status 1 once the
-// box is dismissed, and never shows its main window. Where it is a stream,
-// or its texts are huge, the main window looks exactly as it does on a
-// plain file. Without a display: one line and 1.
+// program shows one message box with the cause, says on stderr which file
+// it read, ends with status 1 once the box is dismissed, and never shows
+// its main window. Where it is a stream, or its texts are huge, or another
+// file is given, the main window looks exactly as it does on a plain file.
+// Without a display: one line and 1.
 #include "places.h"
 #include "sanitizer.h"
 #include "session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -42,9 +44,11 @@ enum class Start {
     ProgramDeleted,
     ProcHidden,
     PathTooLong,
+    LinkElsewhere,
+    FileMissing,
 };
 
-enum class Feed { NamedPipe, NamedPipeSlowly, StandardInput, HugeName };
+enum class Feed { NamedPipe, NamedPipeSlowly, StandardInput, FileStandardInput, FileElsewhere, HugeName };
 
 int lightness(QRgb rgb)
 {
@@ -145,25 +149,39 @@ private slots:
 
 private:
     static Start plainCause(const QString& message);
-    void runToStop(Start start, QImage& picture);
+    QString runToStop(Start start, QImage& picture);
+    void runToStop(Start start, QImage& picture, QString& said);
     QHash<QString, QImage> m_boxes;
 };
 
 void Startup::stops_data()
 {
+    // The line on stderr: %1 stands for the program's folder, all links
+    // resolved; the folder that cannot be told names none.
+    const QString unknown = NotFound + u" (the program's folder cannot be told: "_s;
     QTest::addColumn<Start>("start");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << Start::Missing << NotFound;
-    QTest::newRow("a folder named data.txt") << Start::Folder << NotFound;
-    QTest::newRow("unreadable") << Start::Unreadable << NotFound;
-    QTest::newRow("a socket") << Start::Socket << NotFound;
-    QTest::newRow("empty") << Start::EmptyFile << Empty;
-    QTest::newRow("a named pipe without a writer") << Start::NamedPipeWithoutWriter << Empty;
-    QTest::newRow("a sparse 4 GiB file under ulimit -v 2G") << Start::SparseFile << TooLarge;
-    QTest::newRow("/dev/zero under ulimit -v 2G") << Start::DevZero << TooLarge;
-    QTest::newRow("the program file deleted") << Start::ProgramDeleted << NotFound;
-    QTest::newRow("no /proc") << Start::ProcHidden << NotFound;
-    QTest::newRow("a program path past PATH_MAX") << Start::PathTooLong << NotFound;
+    QTest::addColumn<QString>("line");
+    QTest::newRow("missing") << Start::Missing << NotFound << u"%1/data.txt: "_s + NotFound + u" (no such file)"_s;
+    QTest::newRow("a folder named data.txt")
+        << Start::Folder << NotFound << u"%1/data.txt: "_s + NotFound + u" (a folder, not a file)"_s;
+    QTest::newRow("unreadable") << Start::Unreadable << NotFound
+                                << u"%1/data.txt: "_s + NotFound + u" (permission denied)"_s;
+    QTest::newRow("a socket") << Start::Socket << NotFound
+                              << u"%1/data.txt: "_s + NotFound + u" (not a regular file or stream)"_s;
+    QTest::newRow("empty") << Start::EmptyFile << Empty << u"%1/data.txt: "_s + Empty;
+    QTest::newRow("a named pipe without a writer")
+        << Start::NamedPipeWithoutWriter << Empty << u"%1/data.txt: "_s + Empty;
+    QTest::newRow("a sparse 4 GiB file under ulimit -v 2G")
+        << Start::SparseFile << TooLarge << u"%1/data.txt: "_s + TooLarge;
+    QTest::newRow("/dev/zero under ulimit -v 2G") << Start::DevZero << TooLarge << u"/dev/zero: "_s + TooLarge;
+    QTest::newRow("the program file deleted") << Start::ProgramDeleted << NotFound << unknown;
+    QTest::newRow("no /proc") << Start::ProcHidden << NotFound << unknown;
+    QTest::newRow("a program path past PATH_MAX") << Start::PathTooLong << NotFound << unknown;
+    QTest::newRow("a link to a file in another folder")
+        << Start::LinkElsewhere << Empty << u"%1/elsewhere/data.txt: "_s + Empty;
+    QTest::newRow("--file names a missing file")
+        << Start::FileMissing << NotFound << u"%1/mine.txt: "_s + NotFound + u" (no such file)"_s;
 }
 
 // The plainest start that gives each message: the box it shows is the one
@@ -177,12 +195,22 @@ void Startup::stops()
 {
     QFETCH(Start, start);
     QFETCH(QString, message);
+    QFETCH(QString, line);
 
     // A start that failed or was skipped leaves no picture.
     QImage box;
-    runToStop(start, box);
+    const QString said = runToStop(start, box);
     if (box.isNull())
         return;
+    // One line beside the box, whatever else Qt says; a line given up to
+    // ": " ends in a cause that the system tells.
+    const QString expected = u"velmora-civs: "_s + line;
+    const QStringList lines = said.split(u'\n');
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [&](const QString& l) {
+                             return line.endsWith(u": "_s) ? l.startsWith(expected) : l == expected;
+                         }),
+             qPrintable(u"no line \""_s + expected + u"\" in: "_s + said));
     const Start plain = plainCause(message);
     if (start == plain) {
         m_boxes.insert(message, box);
@@ -190,7 +218,7 @@ void Startup::stops()
     }
     if (!m_boxes.contains(message)) {
         QImage reference;
-        runToStop(plain, reference);
+        (void)runToStop(plain, reference);
         if (reference.isNull())
             return;
         m_boxes.insert(message, reference);
@@ -199,8 +227,16 @@ void Startup::stops()
 }
 
 // Starts the program as `start` says, expects one message box, takes its
-// picture, dismisses it and expects status 1.
-void Startup::runToStop(Start start, QImage& picture)
+// picture, dismisses it and expects status 1. What the program wrote, with
+// %1 for its folder.
+QString Startup::runToStop(Start start, QImage& picture)
+{
+    QString said;
+    runToStop(start, picture, said);
+    return said;
+}
+
+void Startup::runToStop(Start start, QImage& picture, QString& said)
 {
     e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
@@ -276,6 +312,15 @@ void Startup::runToStop(Start start, QImage& picture)
         program = u"./velmora-civs"_s;
         break;
     }
+    case Start::LinkElsewhere:
+        QVERIFY(QDir(install.dir()).mkdir(u"elsewhere"_s));
+        QVERIFY2(install.writeFile(u"elsewhere/data.txt"_s, {}), qPrintable(install.error()));
+        QVERIFY(QFile::link(u"elsewhere/data.txt"_s, install.path(u"data.txt"_s)));
+        break;
+    case Start::FileMissing:
+        QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+        launch.arguments = {u"--file"_s, install.path(u"mine.txt"_s)};
+        break;
     }
 
     // A good data.txt in the working folder must not count: the program
@@ -325,6 +370,7 @@ void Startup::runToStop(Start start, QImage& picture)
     QVERIFY2(*status == 1, qPrintable(u"status %1: %2"_s.arg(*status).arg(session.programOutput())));
     QCOMPARE(session.mappedWindows(), QList<WindowId>{box});
     picture = shot.copy(area);
+    said = session.programOutput().replace(QFileInfo(install.dir()).canonicalFilePath(), u"%1"_s);
 }
 
 void Startup::windows_data()
@@ -334,6 +380,9 @@ void Startup::windows_data()
     QTest::newRow("a named pipe fed by cat") << Feed::NamedPipe << QStringList();
     QTest::newRow("a named pipe fed slowly") << Feed::NamedPipeSlowly << QStringList();
     QTest::newRow("a link to standard input, a pipe") << Feed::StandardInput << QStringList();
+    QTest::newRow("--file -, a pipe") << Feed::FileStandardInput << QStringList{u"--file"_s, u"-"_s};
+    QTest::newRow("--file, a file in another folder") << Feed::FileElsewhere << QStringList{u"--file"_s};
+    QTest::newRow("-f, a file in another folder, its name attached") << Feed::FileElsewhere << QStringList{u"-f"_s};
     QTest::newRow("a 300 MiB item name") << Feed::HugeName << QStringList();
 }
 
@@ -398,6 +447,21 @@ void Startup::windows()
         for (int n = 0; n < 300; ++n)
             QVERIFY(file.write(block) == block.size());
         QVERIFY(file.write(data.mid(data.indexOf(','))) > 0);
+        break;
+    }
+    case Feed::FileStandardInput:
+        launch.input = data;
+        break;
+    case Feed::FileElsewhere: {
+        // The data.txt beside the program would stop it; the file given is another's.
+        QVERIFY2(install.writeFile(u"data.txt"_s, {}), qPrintable(install.error()));
+        QVERIFY(QDir(install.dir()).mkdir(u"home"_s));
+        QVERIFY2(install.writeFile(u"home/mine.txt"_s, data), qPrintable(install.error()));
+        const QString mine = install.path(u"home/mine.txt"_s);
+        if (launch.arguments.first() == u"-f"_s)
+            launch.arguments.first() += mine;
+        else
+            launch.arguments << mine;
         break;
     }
     }

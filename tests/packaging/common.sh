@@ -182,8 +182,9 @@ check_query() {
     first=$(cd / && "$link" list civs | head -n 1) || fail "velmora-civs-query list civs on the installed sample"
     [[ -n $first ]] || fail "velmora-civs-query listed no civilization"
     [[ -f $completion ]] || fail "no bash completion $completion"
-    names=$(cd / && PATH=$usr/games:$PATH bash -c 'source "$1"; COMP_WORDS=(velmora-civs-query civ "$2")
-        COMP_CWORD=2; _velmora_civs_query; printf "%s\n" "${COMPREPLY[@]}"' bash "$completion" "${first:0:3}") ||
+    names=$(cd / && PATH=$usr/games:$PATH bash -c 'source "$1"; COMP_LINE="velmora-civs-query civ $2"
+        COMP_POINT=${#COMP_LINE}; _velmora_civs_query velmora-civs-query "$2" civ
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$completion" "${first:0:3}") ||
         fail "the bash completion of velmora-civs-query fails"
     grep -qxF "$(printf '%q' "$first")" <<<"$names" || fail "the bash completion does not offer $first: $names"
 }

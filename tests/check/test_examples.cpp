@@ -143,7 +143,7 @@ TEST_F(Examples, GiveWhatTheyShow)
     ASSERT_GE(examples.size(), 8U) << "the examples were not found";
 
     command::Options path;
-    path.env = {"PATH=" + fs::path(VELMORA_QUERY).parent_path().string() + ":/usr/bin:/bin"};
+    path.env = {"PATH=" VELMORA_BIN ":/usr/bin:/bin"};
     int n = 0;
     for (const Example& example : examples) {
         SCOPED_TRACE(example.where);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "session.h"
 
-#include "sessionbus.h"
 #include "places.h"
+#include "sessionbus.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's answers as plain text, for the clipboard and the terminal:
 // what a civilization has and lacks, and which civilizations have every
-// ticked item.
+// ticked item; and, briefer, as a screen reader speaks them.
 #pragma once
 
 #include "civdata.h"
@@ -36,6 +36,15 @@ constexpr int categoryEnd(std::size_t k)
     return k + 1 < Categories.size() ? Categories[k + 1].first : TechCount;
 }
 
+// The category that item t is listed under.
+constexpr std::size_t categoryOf(int t)
+{
+    std::size_t k = 0;
+    while (categoryEnd(k) <= t)
+        ++k;
+    return k;
+}
+
 using ItemSet = std::array<bool, TechCount>;
 using CivSet = std::array<bool, CivCount>;
 
@@ -53,5 +62,16 @@ std::string tickedAnswer(const CivTable& table, const ItemSet& ticked);
 
 // The ticked items, then the civilizations found to have them all.
 std::string matchAnswer(const CivTable& table, const ItemSet& ticked, const CivSet& found);
+
+// Spoken, one statement a line: civilization c as a pick shows it, its name
+// with how many items it has and, where Match's highlights stand for the
+// items `asked`, those of them it lacks; then its abilities.
+std::string spokenPick(const CivTable& table, int c, const ItemSet* asked);
+
+// Spoken: the civilizations found, in order, or that none was.
+std::string spokenMatch(const CivTable& table, const CivSet& found);
+
+// Spoken: what Clear did.
+std::string spokenClear(int unticked, bool unpicked, bool highlightsRemoved);
 
 } // namespace civdata

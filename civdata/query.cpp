@@ -117,14 +117,6 @@ std::vector<int> those(const std::vector<std::string>& labels, Keep keep)
     return found;
 }
 
-std::size_t categoryOf(int t)
-{
-    std::size_t k = 0;
-    while (categoryEnd(k) <= t)
-        ++k;
-    return k;
-}
-
 // "Infantry       Thornguard, Stonehelm": the items of set under their
 // headings, each heading padded to the longest.
 std::string listedByCategory(const CivTable& table, const ItemSet& set)

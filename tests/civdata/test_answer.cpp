@@ -41,8 +41,11 @@ std::string names(int from, int to, int except = -1)
 TEST(Answer, CategoriesCoverEveryItemInOrder)
 {
     EXPECT_EQ(Categories.front().first, 0);
-    for (std::size_t k = 0; k < Categories.size(); ++k)
+    for (std::size_t k = 0; k < Categories.size(); ++k) {
         EXPECT_LT(Categories[k].first, categoryEnd(k)) << Categories[k].heading;
+        EXPECT_EQ(categoryOf(Categories[k].first), k);
+        EXPECT_EQ(categoryOf(categoryEnd(k) - 1), k);
+    }
     EXPECT_EQ(categoryEnd(Categories.size() - 1), TechCount);
 }
 
@@ -101,4 +104,34 @@ TEST(Answer, TickedAndFound)
     EXPECT_EQ(tickedAnswer(table, ticked), "Ticked: T0, Item 2, T64\n");
     EXPECT_EQ(matchAnswer(table, ticked, found),
               "Ticked: T0, Item 2, T64\nCivilizations that have them all: Caf\xc3\xa9, Civilization 16\n");
+}
+
+TEST(Answer, SpokenPick)
+{
+    const CivTable table = answerTable();
+    // 62 items: it lacks three, and item 8's flag still shows its box checked.
+    EXPECT_EQ(spokenPick(table, 2, nullptr), "Caf\xc3\xa9 has 62 of the 65 items.\nFast\nStrong");
+    ItemSet asked{};
+    asked[0] = true;
+    EXPECT_EQ(spokenPick(table, 2, &asked), "Caf\xc3\xa9, found by Match, has 62 of the 65 items.\nFast\nStrong");
+    // Lacked as Match reads it: a flag that is not 1, though its box shows checked.
+    asked[1] = asked[8] = asked[64] = true;
+    EXPECT_EQ(spokenPick(table, 2, &asked),
+              "Caf\xc3\xa9 has 62 of the 65 items; of those Match looked for, it "
+              "lacks Item 2, T8, T64.\nFast\nStrong");
+    // No line: every box checked, no abilities.
+    EXPECT_EQ(spokenPick(table, 5, nullptr), "Civilization 6 has 65 of the 65 items.\nNo special abilities.");
+}
+
+TEST(Answer, SpokenMatchAndClear)
+{
+    const CivTable table = answerTable();
+    CivSet found{};
+    EXPECT_EQ(spokenMatch(table, found), "No civilization has every ticked item.");
+    found[2] = found[15] = true;
+    EXPECT_EQ(spokenMatch(table, found), "Found by Match: Caf\xc3\xa9, Civilization 16.");
+
+    EXPECT_EQ(spokenClear(0, false, false), "Cleared: no item was ticked.");
+    EXPECT_EQ(spokenClear(1, false, true), "Cleared: 1 item unticked, the highlights removed.");
+    EXPECT_EQ(spokenClear(62, true, false), "Cleared: 62 items unticked, no civilization picked.");
 }

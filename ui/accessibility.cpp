@@ -35,9 +35,30 @@ bool blockedByModal(const QWidget* widget)
     return modal && modal != widget->window() && !modal->isAncestorOf(widget);
 }
 
-class ButtonInterface : public QAccessibleWidget {
+// A control's announcement, once it has made one, is its only child.
+template <class Base>
+class Announcing : public Base {
 public:
-    ButtonInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) { }
+    using Base::Base;
+
+    int childCount() const override { return announcement() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override { return index == 0 ? announcement() : nullptr; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child == announcement() ? 0 : -1;
+    }
+
+private:
+    QAccessibleInterface* announcement() const
+    {
+        Announcement* made = announcementOf(this->widget());
+        return made ? QAccessible::queryAccessibleInterface(made) : nullptr;
+    }
+};
+
+class ButtonInterface : public Announcing<QAccessibleWidget> {
+public:
+    ButtonInterface(QAbstractButton* button, QAccessible::Role role) : Announcing(button, role) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -139,9 +160,9 @@ private:
     QList<QWidget*> order() const { return static_cast<Panel*>(widget())->readingOrder(); }
 };
 
-class TextBoxInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+class TextBoxInterface : public Announcing<QAccessibleWidget>, public QAccessibleTextInterface {
 public:
-    explicit TextBoxInterface(TextBox* box) : QAccessibleWidget(box, QAccessible::StaticText) { }
+    explicit TextBoxInterface(TextBox* box) : Announcing(box, QAccessible::StaticText) { }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -185,6 +206,34 @@ private:
     QString content() const { return static_cast<QLabel*>(widget())->text(); }
 };
 
+// Its text as its name, over its control; spoken as it shows.
+class AnnouncementInterface : public QAccessibleObject {
+public:
+    explicit AnnouncementInterface(Announcement* announcement) : QAccessibleObject(announcement) { }
+
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? announcement()->text() : QString();
+    }
+    QAccessible::State state() const override { return {}; }
+    QRect rect() const override
+    {
+        const QWidget* control = announcement()->control();
+        return {control->mapToGlobal(QPoint()), control->size()};
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(announcement()->control());
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+private:
+    Announcement* announcement() const { return static_cast<Announcement*>(object()); }
+};
+
 // The box says it is modal while it is.
 class BoxInterface : public QAccessibleWidget {
 public:
@@ -214,6 +263,8 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* object)
         return new ButtonInterface(static_cast<CommandButton*>(object), QAccessible::Button);
     if (type == &Panel::staticMetaObject || type == &PicturePanel::staticMetaObject)
         return new PanelInterface(static_cast<Panel*>(object));
+    if (type == &Announcement::staticMetaObject)
+        return new AnnouncementInterface(static_cast<Announcement*>(object));
     if (type == &TextBox::staticMetaObject)
         return new TextBoxInterface(static_cast<TextBox*>(object));
     return nullptr;

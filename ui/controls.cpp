@@ -295,9 +295,11 @@ void OptionButton::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // The focus first, then the pick: a screen reader hears the button
+    // reached, then what picking it showed.
+    next->setFocus(key == Qt::Key_Left || key == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     if (seen)
         next->click();
-    next->setFocus(key == Qt::Key_Left || key == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 void OptionButton::focusInEvent(QFocusEvent* event)
@@ -384,6 +386,24 @@ void TextBox::setText(const QString& text)
     QLabel::setText(text);
     QAccessibleTextUpdateEvent changed(this, 0, before, text);
     QAccessible::updateAccessibility(&changed);
+}
+
+Announcement* announcementOf(const QWidget* control)
+{
+    return control->findChild<Announcement*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void announce(QWidget* control, const QString& text)
+{
+    Announcement* announcement = announcementOf(control);
+    if (!announcement)
+        announcement = new Announcement(control);
+    announcement->m_text = text;
+    // Gone and shown again: a screen reader speaks a notification as it shows.
+    QAccessibleEvent gone(announcement, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&gone);
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent) : Panel(parent), m_picture(picture)

@@ -167,6 +167,27 @@ public:
     void clear() { setText({}); }
 };
 
+// What a screen reader speaks at once, while the focus stays where it is:
+// the answer of an action, as a notification that shows anew with each
+// text. A control's own, and its child for assistive tools.
+class Announcement : public QObject {
+    Q_OBJECT
+public:
+    QWidget* control() const { return static_cast<QWidget*>(parent()); }
+    QString text() const { return m_text; }
+
+private:
+    explicit Announcement(QWidget* control) : QObject(control) { }
+    friend void announce(QWidget* control, const QString& text);
+
+    QString m_text;
+};
+
+// Shows the control's announcement with this text, made at the first.
+void announce(QWidget* control, const QString& text);
+// The control's announcement; none before the first.
+Announcement* announcementOf(const QWidget* control);
+
 // A fixed text of either window: plain text at its place, in its own font
 // and colour, over its container's background.
 QLabel* makeLabel(QWidget* parent, look::Twips place, const QString& text, const QFont& font, QColor colour,

@@ -451,6 +451,9 @@ void frmMain::connectReactions()
                 optCiv_Click(index);
         });
     }
+    // A pick is told once its reactions have run, also when nothing changed.
+    for (int c = 0; c < CivCount; ++c)
+        connect(optCiv[c], &QAbstractButton::clicked, this, [this, c] { announcePick(c); });
     connect(optBlank, &QAbstractButton::toggled, this, [this](bool on) {
         if (on)
             optBlank_Click();
@@ -528,17 +531,46 @@ void frmMain::cmdMatch_Click()
         m_matched[t] = chkStat[t]->isChecked();
     for (int c = 0; c < CivCount; ++c)
         setBackground(optCiv[c], civdata::CivMatches(m_table, c, m_matched) ? look::MatchedCiv : look::PlainCiv);
+    ui::announce(cmdMatch, ui::fromUtf8(civdata::spokenMatch(m_table, highlighted())));
 }
 
 void frmMain::cmdClear_Click()
 {
     emit reactionStarted(u"cmdClear_Click"_s, -1);
+    const bool wasPicked = !optBlank->isChecked();
+    const bool highlightsRemoved = highlightsStand();
+    int unticked = 0;
     for (ui::CheckBox* box : chkStat) {
-        if (box->isChecked())
+        if (box->isChecked()) {
             box->setChecked(false);
+            ++unticked;
+        }
     }
     for (ui::OptionButton* civ : optCiv)
         setBackground(civ, look::PlainCiv);
+    ui::announce(cmdClear,
+                 ui::fromUtf8(civdata::spokenClear(unticked, wasPicked && optBlank->isChecked(), highlightsRemoved)));
+}
+
+void frmMain::announcePick(int c)
+{
+    if (optCiv[c]->isChecked())
+        ui::announce(lblSkills,
+                     ui::fromUtf8(civdata::spokenPick(m_table, c, highlightsStand() ? &m_matched : nullptr)));
+}
+
+civdata::CivSet frmMain::highlighted() const
+{
+    civdata::CivSet lit{};
+    for (int c = 0; c < CivCount; ++c)
+        lit[c] = !optCiv[c]->highlight().isEmpty();
+    return lit;
+}
+
+bool frmMain::highlightsStand() const
+{
+    return std::any_of(optCiv.begin(), optCiv.end(),
+                       [](const ui::OptionButton* civ) { return !civ->highlight().isEmpty(); });
 }
 
 void frmMain::setBackground(ui::OptionButton* civ, QColor colour)
@@ -559,11 +591,8 @@ void frmMain::copyAnswer()
         if (optCiv[c]->isChecked())
             answer = civdata::civAnswer(m_table, c);
     }
-    civdata::CivSet found{};
-    for (int c = 0; c < CivCount; ++c)
-        found[c] = !optCiv[c]->highlight().isEmpty();
-    if (std::find(found.begin(), found.end(), true) != found.end())
-        answer += (answer.empty() ? "" : "\n") + civdata::matchAnswer(m_table, m_matched, found);
+    if (highlightsStand())
+        answer += (answer.empty() ? "" : "\n") + civdata::matchAnswer(m_table, m_matched, highlighted());
     if (answer.empty()) {
         civdata::ItemSet ticked{};
         for (int t = 0; t < TechCount; ++t)

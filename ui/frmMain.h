@@ -78,6 +78,11 @@ private:
     void followScheme();
     // A civilization button's background, and for assistive tools whether Match found it.
     static void setBackground(ui::OptionButton* civ, QColor colour);
+    // The civilizations Match lit up, while its highlights stand.
+    civdata::CivSet highlighted() const;
+    bool highlightsStand() const;
+    // What picking civilization c showed, told to a screen reader.
+    void announcePick(int c);
 
     civdata::DataFile m_file;
     civdata::CivTable m_table;

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// What assistive tools read of the main window's second answer: the
-// civilization buttons that Match found say so, in their state and their
-// description, until Clear or a press on a box takes the highlights away.
+// What assistive tools read of the main window: the civilization buttons
+// that Match found say so, in their state and their description, until
+// Clear or a press on a box takes the highlights away; Match, Clear and each
+// pick tell their answer as a notification.
 // (The events that tell of each change reach a screen reader over AT-SPI,
-// which the end-to-end test reads.)
+// which the end-to-end tests read, one of them with a real screen reader.)
 #include "controls.h"
 #include "fixture.h"
 
 #include <QAccessible>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace fixture;
@@ -38,6 +41,7 @@ class TestAccessibility : public QObject {
 private slots:
     void matchIsTold_data();
     void matchIsTold();
+    void answersAreTold();
 };
 
 void TestAccessibility::matchIsTold_data()
@@ -73,6 +77,97 @@ void TestAccessibility::matchIsTold()
     // The buttons are otherwise as they were: radio buttons, checked or not.
     for (ui::OptionButton* civ : m.optCiv)
         QCOMPARE(QAccessible::queryAccessibleInterface(civ)->state().checked, civ->isChecked());
+}
+
+void TestAccessibility::answersAreTold()
+{
+    const auto tick = [](frmMain& m, std::initializer_list<int> items) {
+        for (int t : items)
+            m.chkStat[t]->setChecked(true);
+    };
+    const auto press = [](QWidget* control, Qt::Key key) {
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, key);
+    };
+    // Civilization c lacks the 13 items t with (t + c) % 5 == 0.
+    const QString found0 =
+        u"Found by Match: Civ1, Civ2, Civ3, Civ4, Civ6, Civ7, Civ8, Civ9, Civ11, Civ12, Civ13, Civ14."_s;
+    struct Case {
+        const char* action;
+        std::function<void(frmMain&)> act;
+        ui::CommandButton* frmMain::*button; // the control that tells it; the abilities box where none
+        QString spoken;
+    };
+    const Case cases[] = {
+        {"Match by a click",
+         [&](frmMain& m) {
+             tick(m, {0});
+             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+         },
+         &frmMain::cmdMatch, found0},
+        {"Match by Space, with no civilization found",
+         [&](frmMain& m) {
+             tick(m, {0, 1, 2, 3, 4});
+             press(m.cmdMatch, Qt::Key_Space);
+         },
+         &frmMain::cmdMatch, u"No civilization has every ticked item."_s},
+        {"Clear after Match",
+         [&](frmMain& m) {
+             tick(m, {0, 1});
+             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+             QTest::mouseClick(m.cmdClear, Qt::LeftButton);
+         },
+         &frmMain::cmdClear, u"Cleared: 2 items unticked, the highlights removed."_s},
+        {"Clear after a pick",
+         [&](frmMain& m) {
+             pick(m, 3);
+             press(m.cmdClear, Qt::Key_Space);
+         },
+         &frmMain::cmdClear, u"Cleared: 52 items unticked, no civilization picked."_s},
+        {"Clear of nothing", [&](frmMain& m) { QTest::mouseClick(m.cmdClear, Qt::LeftButton); }, &frmMain::cmdClear,
+         u"Cleared: no item was ticked."_s},
+        {"a pick by a click", [&](frmMain& m) { pick(m, 2); }, nullptr,
+         u"Civ2 has 52 of the 65 items.\nSkill2a\nSkill2b"_s},
+        {"a pick by Space on the group's stop", [&](frmMain& m) { press(m.optCiv[0], Qt::Key_Space); }, nullptr,
+         u"Civ0 has 52 of the 65 items.\nSkill0a\nSkill0b"_s},
+        {"Space on the civilization picked again",
+         [&](frmMain& m) {
+             pick(m, 5);
+             press(m.optCiv[5], Qt::Key_Space);
+         },
+         nullptr, u"Civ5 has 52 of the 65 items.\nSkill5a\nSkill5b"_s},
+        {"a pick by an arrow, found by Match",
+         [&](frmMain& m) {
+             tick(m, {0});
+             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+             pick(m, 0);
+             press(m.optCiv[0], Qt::Key_Right);
+         },
+         nullptr, u"Civ1, found by Match, has 52 of the 65 items.\nSkill1a\nSkill1b"_s},
+        {"a pick by an arrow, not found by Match",
+         [&](frmMain& m) {
+             tick(m, {0, 5});
+             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+             pick(m, 1);
+             press(m.optCiv[1], Qt::Key_Left);
+         },
+         nullptr,
+         u"Civ0 has 52 of the 65 items; of those Match looked for, it lacks Item0, Item5.\nSkill0a\nSkill0b"_s},
+    };
+    for (const Case& c : cases) {
+        Window fresh;
+        frmMain& m = *fresh.w;
+        c.act(m);
+        // The telling control's one child, which says the last answer.
+        QWidget* control = c.button ? static_cast<QWidget*>(m.*c.button) : m.lblSkills;
+        QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(control);
+        QVERIFY2(parent->childCount() == 1, c.action);
+        QAccessibleInterface* told = parent->child(0);
+        QCOMPARE(told->role(), QAccessible::Notification);
+        QCOMPARE(told->text(QAccessible::Name), c.spoken);
+        QCOMPARE(told->parent()->object(), control);
+        QCOMPARE(parent->indexOfChild(told), 0);
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -97,6 +99,57 @@ QAbstractButton* neighbourTowards(const QAbstractButton* from, int key)
         const std::tuple score{!inLine, ahead, aside};
         if (ahead > 0 && (!nearest || score < best)) {
             nearest = member;
+            best = score;
+        }
+    }
+    return nearest;
+}
+
+// The box an arrow key leads to among the boxes beside it: Up and Down along
+// its column, Left and Right into the next column at the nearest row, of
+// two as near the lower, as a heading opens what lies under it; none at an
+// edge.
+CheckBox* boxTowards(const CheckBox* from, int key)
+{
+    const QWidget* parent = from->parentWidget();
+    if (!parent)
+        return nullptr;
+    const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+    const int forward = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1;
+    const QPoint here = from->pos();
+    QList<CheckBox*> boxes;
+    for (QObject* child : parent->children()) {
+        auto* box = qobject_cast<CheckBox*>(child);
+        if (box && box != from && !box->isHidden() && box->isEnabled())
+            boxes.append(box);
+    }
+    // Across, only the nearest column that way counts.
+    std::optional<int> column;
+    if (across) {
+        for (const CheckBox* box : std::as_const(boxes)) {
+            const int ahead = forward * (box->x() - here.x());
+            if (ahead > 0 && (!column || ahead < forward * (*column - here.x())))
+                column = box->x();
+        }
+        if (!column)
+            return nullptr;
+    }
+    CheckBox* nearest = nullptr;
+    std::pair<int, int> best;
+    for (CheckBox* box : std::as_const(boxes)) {
+        const int dy = box->y() - here.y();
+        std::pair<int, int> score;
+        if (across) {
+            if (box->x() != *column)
+                continue;
+            score = {std::abs(dy), -dy};
+        } else {
+            if (box->x() != here.x() || forward * dy <= 0)
+                continue;
+            score = {forward * dy, 0};
+        }
+        if (!nearest || score < best) {
+            nearest = box;
             best = score;
         }
     }
@@ -329,6 +382,22 @@ QStyleOptionButton OptionButton::styleOption() const
     initStyleOption(&option);
     option.text = visibleCaption(this, m_caption);
     return option;
+}
+
+void CheckBox::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
+        QCheckBox::keyPressEvent(event);
+        return;
+    }
+    if (CheckBox* next = boxTowards(this, key)) {
+        next->setFocus(key == Qt::Key_Left || key == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return;
+    }
+    // At an edge the focus stays, and shows where it is.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    update();
 }
 
 void CheckBox::mousePressEvent(QMouseEvent* event)

@@ -62,6 +62,8 @@ signals:
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    // The arrow keys lead to the box beside it that way on the screen.
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window by keyboard alone: where Tab stops, where the arrow keys
-// lead in the civilization group, and the focus mark of the picture panels.
+// lead among the item boxes and in the civilization group, and the focus
+// mark of the picture panels.
 #include "controls.h"
 #include "fixture.h"
 
@@ -31,6 +32,8 @@ private slots:
     void tabStops();
     void arrows_data();
     void arrows();
+    void itemArrows_data();
+    void itemArrows();
     void arrowsFromTheStart();
     void spaceOnTheGroupStop();
     void panelMarks();
@@ -117,6 +120,49 @@ void TestKeyboard::arrows()
     QCOMPARE(m.lblSkills->text(), u"= Skill%1a\n= Skill%1b"_s.arg(to));
     if (to == from)
         QCOMPARE(log.take(), QStringList());
+}
+
+void TestKeyboard::itemArrows_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    // Columns of boxes 0-12, 13-24, 25-36, 37-50 and 51-64, under headings
+    // in slots 0 and 8 of columns 1 and 3, slots 0 and 9 of column 2, slot 0 of column 4.
+    QTest::newRow("down the column") << 3 << int(Qt::Key_Down) << 4;
+    QTest::newRow("up the column") << 40 << int(Qt::Key_Up) << 39;
+    QTest::newRow("down across a heading") << 6 << int(Qt::Key_Down) << 7;
+    QTest::newRow("up across a heading") << 21 << int(Qt::Key_Up) << 20;
+    QTest::newRow("right at the same row") << 0 << int(Qt::Key_Right) << 13;
+    QTest::newRow("right into the last column") << 40 << int(Qt::Key_Right) << 55;
+    QTest::newRow("left at the same row") << 34 << int(Qt::Key_Left) << 22;
+    // Beside a heading, two rows are as near: the lower, which the heading opens.
+    QTest::newRow("right beside a heading") << 7 << int(Qt::Key_Right) << 21;
+    QTest::newRow("left beside a heading") << 51 << int(Qt::Key_Left) << 37;
+    QTest::newRow("right beside an empty slot") << 12 << int(Qt::Key_Right) << 24;
+    // At the edges the focus stays.
+    QTest::newRow("top edge") << 0 << int(Qt::Key_Up) << 0;
+    QTest::newRow("left edge") << 5 << int(Qt::Key_Left) << 5;
+    QTest::newRow("bottom edge") << 12 << int(Qt::Key_Down) << 12;
+    QTest::newRow("bottom of a short column") << 64 << int(Qt::Key_Down) << 64;
+    QTest::newRow("right edge") << 60 << int(Qt::Key_Right) << 60;
+}
+
+void TestKeyboard::itemArrows()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    Window fresh;
+    frmMain& m = *fresh.w;
+    m.chkStat[from]->setFocus(Qt::TabFocusReason);
+    ReactionLog log(m);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), m.chkStat[to]);
+    // Only the focus moved.
+    QCOMPARE(log.take(), QStringList());
+    for (const ui::CheckBox* box : m.chkStat)
+        QVERIFY(!box->isChecked());
 }
 
 void TestKeyboard::arrowsFromTheStart()

@@ -12,6 +12,7 @@
 #include "shown.h"
 #include "windowsystem.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -208,6 +209,12 @@ frmMain::frmMain(civdata::DataFile file, QWidget* parent) : QWidget(parent), m_f
 
     // Nothing visible takes the focus first, so no focus mark shows.
     optBlank->setFocus(Qt::OtherFocusReason);
+}
+
+frmMain::~frmMain()
+{
+    // The focus leaves the controls as they go, when this is a window no more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void frmMain::showEvent(QShowEvent* event)
@@ -463,6 +470,20 @@ void frmMain::connectReactions()
     connect(cmdAbout, &QAbstractButton::clicked, this, &frmMain::cmdAbout_Click);
     // Ctrl+C, and whatever else copies on this desktop.
     new QShortcut(QKeySequence::Copy, this, this, &frmMain::copyAnswer);
+    connect(qApp, &QApplication::focusChanged, this, &frmMain::focusMoved);
+}
+
+void frmMain::focusMoved(QWidget* old, QWidget* now)
+{
+    // A box reached from outside its category says its heading, as its
+    // description, which a screen reader reads as the focus arrives.
+    const auto box = std::find(chkStat.begin(), chkStat.end(), now);
+    if (box == chkStat.end())
+        return;
+    const std::size_t category = civdata::categoryOf(int(box - chkStat.begin()));
+    const auto from = std::find(chkStat.begin(), chkStat.end(), old);
+    const bool entered = from == chkStat.end() || civdata::categoryOf(int(from - chkStat.begin())) != category;
+    (*box)->setAccessibleDescription(entered ? Label1[category]->text() : QString());
 }
 
 // ---- Reactions ------------------------------------------------------------------

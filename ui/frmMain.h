@@ -30,6 +30,7 @@ public:
     // Loads programDir/data.txt, or file; throws civdata::LoadStop when it cannot.
     explicit frmMain(const std::filesystem::path& programDir, QWidget* parent = nullptr);
     explicit frmMain(civdata::DataFile file, QWidget* parent = nullptr);
+    ~frmMain() override;
 
     // The controls, as the window's own code and its tests address them.
     std::array<ui::CheckBox*, civdata::TechCount> chkStat{};
@@ -83,6 +84,8 @@ private:
     bool highlightsStand() const;
     // What picking civilization c showed, told to a screen reader.
     void announcePick(int c);
+    // Where the focus went: a box reached from outside its category says its heading.
+    void focusMoved(QWidget* old, QWidget* now);
 
     civdata::DataFile m_file;
     civdata::CivTable m_table;

@@ -2,13 +2,15 @@
 // What assistive tools read of the main window: the civilization buttons
 // that Match found say so, in their state and their description, until
 // Clear or a press on a box takes the highlights away; Match, Clear and each
-// pick tell their answer as a notification.
+// pick tell their answer as a notification; a box reached from another
+// category names its heading.
 // (The events that tell of each change reach a screen reader over AT-SPI,
 // which the end-to-end tests read, one of them with a real screen reader.)
 #include "controls.h"
 #include "fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 #include <functional>
@@ -33,6 +35,11 @@ QList<int> civsFound(const frmMain& m)
     return civs;
 }
 
+QString description(QWidget* control)
+{
+    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -42,6 +49,8 @@ private slots:
     void matchIsTold_data();
     void matchIsTold();
     void answersAreTold();
+    void categoriesAreNamed_data();
+    void categoriesAreNamed();
 };
 
 void TestAccessibility::matchIsTold_data()
@@ -168,6 +177,36 @@ void TestAccessibility::answersAreTold()
         QCOMPARE(told->parent()->object(), control);
         QCOMPARE(parent->indexOfChild(told), 0);
     }
+}
+
+void TestAccessibility::categoriesAreNamed_data()
+{
+    QTest::addColumn<int>("from"); // a box, or -1 for About
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("Tab into the next category") << 5 << int(Qt::Key_Tab) << 7 << u"Archers"_s;
+    QTest::newRow("Tab within it") << 7 << int(Qt::Key_Tab) << 8 << QString();
+    QTest::newRow("Down across a heading") << 6 << int(Qt::Key_Down) << 7 << u"Archers"_s;
+    QTest::newRow("Up across a heading") << 7 << int(Qt::Key_Up) << 6 << u"Infantry"_s;
+    QTest::newRow("Right into another column") << 0 << int(Qt::Key_Right) << 13 << u"Calvary"_s;
+    QTest::newRow("Tab back into an earlier category") << 18 << int(Qt::Key_Tab) << 6 << u"Infantry"_s;
+    QTest::newRow("from outside the items") << -1 << int(Qt::Key_Tab) << 0 << u"Infantry"_s;
+}
+
+void TestAccessibility::categoriesAreNamed()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    QFETCH(QString, heading);
+    Window fresh;
+    frmMain& m = *fresh.w;
+    QWidget* start = from < 0 ? static_cast<QWidget*>(m.cmdAbout) : m.chkStat[from];
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), m.chkStat[to]);
+    QCOMPARE(description(m.chkStat[to]), heading);
 }
 
 QTEST_MAIN(TestAccessibility)

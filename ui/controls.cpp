@@ -340,19 +340,15 @@ void OptionButton::keyPressEvent(QKeyEvent* event)
         QRadioButton::keyPressEvent(event);
         return;
     }
-    // From a member out of sight, which holds the focus only as the window
-    // opens, the keys lead into the group, selecting nothing yet.
-    const bool seen = liesInWindow(this);
-    QAbstractButton* next = seen ? neighbourTowards(this, key) : groupStop(group());
-    if (!next || next == this) {
+    QAbstractButton* next = neighbourTowards(this, key);
+    if (!next) {
         event->ignore();
         return;
     }
     // The focus first, then the pick: a screen reader hears the button
     // reached, then what picking it showed.
     next->setFocus(key == Qt::Key_Left || key == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    if (seen)
-        next->click();
+    next->click();
 }
 
 void OptionButton::focusInEvent(QFocusEvent* event)

@@ -207,8 +207,20 @@ frmMain::frmMain(civdata::DataFile file, QWidget* parent) : QWidget(parent), m_f
     windowsystem::addOwnTitleBar(this);
     Form_Load();
 
-    // Nothing visible takes the focus first, so no focus mark shows.
-    optBlank->setFocus(Qt::OtherFocusReason);
+    // The first stop holds the focus, unmarked until the keyboard is used.
+    chkStat[0]->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmMain::focusNextPrevChild(bool next)
+{
+    // The first Tab only shows where the focus rests as the window opens.
+    if (next && m_focusAsOpened && focusWidget() == chkStat[0] && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+        m_focusAsOpened = false;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        chkStat[0]->update();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 frmMain::~frmMain()
@@ -314,6 +326,8 @@ void frmMain::createCivButtons()
     m_civGroup->setExclusive(true);
     optBlank = makeButton<ui::OptionButton>(Picture1, BlankPlace, u"Option1"_s);
     optBlank->setAccessibleName(u"No civilization selected"_s);
+    // Never seen, so never where the keyboard is.
+    optBlank->setFocusPolicy(Qt::NoFocus);
     m_civGroup->addButton(optBlank);
 
     // One palette for each kind of control, set once each: a palette change
@@ -475,6 +489,8 @@ void frmMain::connectReactions()
 
 void frmMain::focusMoved(QWidget* old, QWidget* now)
 {
+    if (now && now->window() == this && now != chkStat[0])
+        m_focusAsOpened = false;
     // A box reached from outside its category says its heading, as its
     // description, which a screen reader reads as the focus arrives.
     const auto box = std::find(chkStat.begin(), chkStat.end(), now);

@@ -50,6 +50,7 @@ protected:
     // Refused while the About box shows: the window takes no input then.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 signals:
     // Raised as each reaction begins; index is -1 for those without one.
@@ -99,4 +100,5 @@ private:
     bool m_aboutShowing = false;
     bool m_aboutAgain = false;
     bool m_centred = false;
+    bool m_focusAsOpened = true; // on the first box, where the window put it
 };

@@ -100,8 +100,9 @@ inline QRect boxPlace(int t)
 // ---- The main window's focus chain ----
 
 // Every control that takes the focus, in the order of the tab indices, from
-// the blank option round to About; index is box t or civilization c.
-enum class Control { Blank, Box, Picture1, Clear, Match, Civilization, Picture2, About };
+// the first item box round to About; index is box t or civilization c. The
+// blank option, never seen, never takes it.
+enum class Control { Box, Picture1, Clear, Match, Civilization, Picture2, About };
 struct Link {
     Control control;
     int index = -1;
@@ -109,7 +110,7 @@ struct Link {
 
 inline std::vector<Link> focusChain()
 {
-    std::vector<Link> chain{{Control::Blank}};
+    std::vector<Link> chain;
     const auto boxes = [&](std::initializer_list<int> list) {
         for (int t : list)
             chain.push_back({Control::Box, t});
@@ -136,13 +137,13 @@ inline std::vector<Link> focusChain()
     return chain;
 }
 
-// Where Tab stops, from the first item box round to About: the blank
-// option never, and the civilization group once, at civilization stop.
+// Where Tab stops, from the first item box round to About: the civilization
+// group once, at civilization stop.
 inline std::vector<Link> tabStops(int stop)
 {
     std::vector<Link> stops;
     for (const Link& link : focusChain()) {
-        if (link.control != Control::Blank && (link.control != Control::Civilization || link.index == stop))
+        if (link.control != Control::Civilization || link.index == stop)
             stops.push_back(link);
     }
     return stops;

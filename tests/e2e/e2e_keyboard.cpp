@@ -73,8 +73,6 @@ std::vector<Stop> tabCycle()
         case Control::About:
             stops.push_back({u"About"_s, pixels(About)});
             break;
-        case Control::Blank:
-            break;
         }
     }
     return stops;

@@ -95,8 +95,6 @@ QWidget* control(frmMain& w, const places::Link& link)
 {
     using places::Control;
     switch (link.control) {
-    case Control::Blank:
-        return w.optBlank;
     case Control::Box:
         return w.chkStat[link.index];
     case Control::Picture1:

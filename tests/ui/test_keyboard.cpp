@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using namespace fixture;
 
@@ -167,17 +169,17 @@ void TestKeyboard::itemArrows()
 
 void TestKeyboard::arrowsFromTheStart()
 {
-    // The focus starts on the blank option, out of sight; any arrow brings
-    // it to the first civilization, selecting nothing yet.
-    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+    // The focus starts on the first box, unmarked; any arrow marks it, on
+    // the box it leads to or, at the edge, where it is.
+    for (const auto& [key, to] :
+         {std::pair{Qt::Key_Down, 1}, {Qt::Key_Right, 13}, {Qt::Key_Up, 0}, {Qt::Key_Left, 0}}) {
         Window fresh;
         frmMain& m = *fresh.w;
-        QCOMPARE(QApplication::focusWidget(), m.optBlank);
-        ReactionLog log(m);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QCOMPARE(QApplication::focusWidget(), m.optCiv[0]);
-        QVERIFY(m.optBlank->isChecked());
-        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(QApplication::focusWidget(), m.chkStat[0]);
+        QVERIFY(!m.testAttribute(Qt::WA_KeyboardFocusChange));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), m.chkStat[to]);
+        QVERIFY(m.testAttribute(Qt::WA_KeyboardFocusChange));
     }
 }
 

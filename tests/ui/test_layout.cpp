@@ -362,18 +362,19 @@ void TestLayout::tabOrder()
     // Tab stops at one member of the option group only (test_keyboard), so
     // the chain itself is what carries the order.
     QList<QWidget*> chain;
-    QWidget* next = m.optBlank;
+    QWidget* next = m.chkStat[0];
     do {
         if (next->focusPolicy() != Qt::NoFocus)
             chain << next;
         next = next->nextInFocusChain();
-    } while (next != m.optBlank);
+    } while (next != m.chkStat[0]);
     QCOMPARE(chain, expected);
 
     for (QLabel* label : m.Label1)
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     QCOMPARE(m.lblSkills->focusPolicy(), Qt::NoFocus);
     QCOMPARE(m.Frame2->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m.optBlank->focusPolicy(), Qt::NoFocus);
 }
 
 void TestLayout::firstFocus_data()
@@ -389,9 +390,15 @@ void TestLayout::firstFocus()
     // A window of its own, so earlier tests' focus moves don't count.
     Window fresh;
     frmMain& m = *fresh.w;
-    QCOMPARE(QApplication::focusWidget(), m.optBlank);
+    // The first box holds the focus, unmarked; the first Tab only marks it.
+    QCOMPARE(QApplication::focusWidget(), m.chkStat[0]);
+    QVERIFY(!m.testAttribute(Qt::WA_KeyboardFocusChange));
     QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), backwards ? static_cast<QWidget*>(m.cmdAbout) : m.chkStat[0]);
+    QVERIFY(m.testAttribute(Qt::WA_KeyboardFocusChange));
+    // From then on Tab moves on.
+    QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), backwards ? m.chkStat[33] : m.chkStat[1]);
 }
 
 void TestLayout::accessibleNames()

@@ -41,8 +41,8 @@ struct Label {
 constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 
-// Back to front: each label lies in front of those above it, so Label3
-// covers the foot of Label2.
+// Top to bottom, as they are read, and back to front: each label lies in
+// front of those above it, so Label3 covers the foot of Label2.
 const std::array<Label, 7> Labels{{
     {"Label2", &frmAbout::Label2, {0, 0, 4230, 435}, u"Velmora", Face::Title, look::AboutText, Centred},
     {"Label3", &frmAbout::Label3, {0, 375, 4230, 390}, u"Civilizations", Face::Title, look::AboutText, Centred},
@@ -107,12 +107,19 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
 
+    QStringList texts;
     for (const Label& l : Labels) {
         QLabel* label = ui::makeLabel(this, l.place, QString::fromUtf16(l.text), fontFor(l.face), l.colour,
                                       l.alignment);
         label->setObjectName(QLatin1StringView(l.name));
         this->*l.label = label;
+        texts << label->text();
     }
+    // A screen reader reads the box whole as it opens, from its description,
+    // where it finds no text of its own to read instead: "Written by:" is
+    // the label of the author's line, which it would read alone.
+    setAccessibleDescription(texts.join(u'\n'));
+    Label4->setBuddy(Label5);
 
     // The rule lies among the labels as a screen reader meets them, behind
     // the credits; OK lies in front of everything.

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// What assistive tools read of the main window: the civilization buttons
-// that Match found say so, in their state and their description, until
-// Clear or a press on a box takes the highlights away; Match, Clear and each
-// pick tell their answer as a notification; a box reached from another
-// category names its heading.
+// What assistive tools read of the windows: the civilization buttons that
+// Match found say so, in their state and their description, until Clear or
+// a press on a box takes the highlights away; Match, Clear and each pick
+// tell their answer as a notification; a box reached from another category
+// names its heading; the About box describes itself with all its texts.
 // (The events that tell of each change reach a screen reader over AT-SPI,
 // which the end-to-end tests read, one of them with a real screen reader.)
 #include "controls.h"
 #include "fixture.h"
+#include "frmAbout.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +54,7 @@ private slots:
     void answersAreTold();
     void categoriesAreNamed_data();
     void categoriesAreNamed();
+    void aboutBoxIsDescribedWhole();
 };
 
 void TestAccessibility::matchIsTold_data()
@@ -207,6 +211,20 @@ void TestAccessibility::categoriesAreNamed()
     QTest::keyClick(start, Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), m.chkStat[to]);
     QCOMPARE(description(m.chkStat[to]), heading);
+}
+
+void TestAccessibility::aboutBoxIsDescribedWhole()
+{
+    fixture::ensureApplicationLook();
+    frmAbout box;
+    // Every text it shows, from the top down.
+    QList<QLabel*> labels = box.findChildren<QLabel*>();
+    std::sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) { return a->y() < b->y(); });
+    QStringList texts;
+    for (const QLabel* label : labels)
+        texts << label->text();
+    QCOMPARE(texts.size(), 7);
+    QCOMPARE(description(&box), texts.join(u'\n'));
 }
 
 QTEST_MAIN(TestAccessibility)

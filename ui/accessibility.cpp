@@ -35,30 +35,17 @@ bool blockedByModal(const QWidget* widget)
     return modal && modal != widget->window() && !modal->isAncestorOf(widget);
 }
 
-// A control's announcement, once it has made one, is its only child.
-template <class Base>
-class Announcing : public Base {
+class ButtonInterface : public QAccessibleWidget {
 public:
-    using Base::Base;
+    ButtonInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) { }
 
+    // Its last answer, once it has told one, is its only child.
     int childCount() const override { return announcement() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override { return index == 0 ? announcement() : nullptr; }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         return child && child == announcement() ? 0 : -1;
     }
-
-private:
-    QAccessibleInterface* announcement() const
-    {
-        Announcement* made = announcementOf(this->widget());
-        return made ? QAccessible::queryAccessibleInterface(made) : nullptr;
-    }
-};
-
-class ButtonInterface : public Announcing<QAccessibleWidget> {
-public:
-    ButtonInterface(QAbstractButton* button, QAccessible::Role role) : Announcing(button, role) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -130,6 +117,11 @@ public:
 
 private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    QAccessibleInterface* announcement() const
+    {
+        Announcement* told = announcementOf(widget());
+        return told ? QAccessible::queryAccessibleInterface(told) : nullptr;
+    }
     QString ownAction() const { return button()->isCheckable() ? toggleAction() : pressAction(); }
 };
 
@@ -160,9 +152,9 @@ private:
     QList<QWidget*> order() const { return static_cast<Panel*>(widget())->readingOrder(); }
 };
 
-class TextBoxInterface : public Announcing<QAccessibleWidget>, public QAccessibleTextInterface {
+class TextBoxInterface : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit TextBoxInterface(TextBox* box) : Announcing(box, QAccessible::StaticText) { }
+    explicit TextBoxInterface(TextBox* box) : QAccessibleWidget(box, QAccessible::StaticText) { }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -206,7 +198,7 @@ private:
     QString content() const { return static_cast<QLabel*>(widget())->text(); }
 };
 
-// Its text as its name, over its control; spoken as it shows.
+// Its text as its name, over its control.
 class AnnouncementInterface : public QAccessibleObject {
 public:
     explicit AnnouncementInterface(Announcement* announcement) : QAccessibleObject(announcement) { }

@@ -460,15 +460,16 @@ Announcement* announcementOf(const QWidget* control)
 
 void announce(QWidget* control, const QString& text)
 {
-    Announcement* announcement = announcementOf(control);
-    if (!announcement)
-        announcement = new Announcement(control);
-    announcement->m_text = text;
-    // Gone and shown again: a screen reader speaks a notification as it shows.
-    QAccessibleEvent gone(announcement, QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&gone);
-    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    if (Announcement* before = announcementOf(control)) {
+        QAccessibleEvent gone(before, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&gone);
+        delete before;
+    }
+    auto* announcement = new Announcement(control, text);
+    QAccessibleEvent made(announcement, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&made);
+    QAccessibleEvent told(announcement, control->hasFocus() ? QAccessible::Focus : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&told);
 }
 
 PicturePanel::PicturePanel(const QPixmap& picture, QWidget* parent) : Panel(parent), m_picture(picture)

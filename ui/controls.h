@@ -169,9 +169,11 @@ public:
     void clear() { setText({}); }
 };
 
-// What a screen reader speaks at once, while the focus stays where it is:
-// the answer of an action, as a notification that shows anew with each
-// text. A control's own, and its child for assistive tools.
+// The answer of an action, for a screen reader to speak at once: the
+// control's child for assistive tools. Each answer is new, and where the
+// control has the focus it takes the focus from it for assistive tools, as
+// its current item: a screen reader speaks what the focus reaches, also
+// amid the many changes of a pick; elsewhere it is a notification shown.
 class Announcement : public QObject {
     Q_OBJECT
 public:
@@ -179,15 +181,15 @@ public:
     QString text() const { return m_text; }
 
 private:
-    explicit Announcement(QWidget* control) : QObject(control) { }
+    Announcement(QWidget* control, const QString& text) : QObject(control), m_text(text) { }
     friend void announce(QWidget* control, const QString& text);
 
     QString m_text;
 };
 
-// Shows the control's announcement with this text, made at the first.
+// Tells this answer from the control, in place of the one before.
 void announce(QWidget* control, const QString& text);
-// The control's announcement; none before the first.
+// The control's last answer; none before the first.
 Announcement* announcementOf(const QWidget* control);
 
 // A fixed text of either window: plain text at its place, in its own font

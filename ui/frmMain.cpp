@@ -592,7 +592,7 @@ void frmMain::cmdClear_Click()
 void frmMain::announcePick(int c)
 {
     if (optCiv[c]->isChecked())
-        ui::announce(lblSkills,
+        ui::announce(optCiv[c],
                      ui::fromUtf8(civdata::spokenPick(m_table, c, highlightsStand() ? &m_matched : nullptr)));
 }
 

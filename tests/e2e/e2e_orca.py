@@ -61,9 +61,12 @@ def checkbox(t, checked=False):
     return "%s check box %s" % (ITEMS[t], "checked" if checked else "not checked")
 
 
+def count(c):
+    return sum(has(c, t) for t in range(TECH_COUNT))
+
+
 def pick(c):
-    count = sum(has(c, t) for t in range(TECH_COUNT))
-    return ["%s has %d of the %d items." % (CIVS[c], count, TECH_COUNT),
+    return ["%s has %d of the %d items." % (CIVS[c], count(c), TECH_COUNT),
             "Kilns of %s" % CIVS[c], "Weirs of %s" % CIVS[c]]
 
 
@@ -96,6 +99,9 @@ CASES = [
     ("into the civilizations", "Tab", ["%s." % CIVS[0], "not selected radio button"], []),
     ("a pick by Space", "space", pick(0), []),
     ("a pick by an arrow", "Right", [CIVS[1]] + pick(1), [CIVS[0]]),
+    # Amid the many changes of a pick or of its undoing, the answer is heard too.
+    ("Clear of a pick", "alt+c", ["Clear push button", "Cleared: %d items unticked, no civilization picked." % count(1)],
+     []),
     ("About", "alt+a", ABOUT, []),
     ("About closed", "Return", ["About push button"], []),
 ]

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ private slots:
     void matchIsTold_data();
     void matchIsTold();
     void answersAreTold();
+    void eachAnswerIsNew();
     void categoriesAreNamed_data();
     void categoriesAreNamed();
     void aboutBoxIsDescribedWhole();
@@ -102,77 +104,78 @@ void TestAccessibility::answersAreTold()
         control->setFocus(Qt::TabFocusReason);
         QTest::keyClick(control, key);
     };
+    const auto match = [](frmMain& m) { QTest::mouseClick(m.cmdMatch, Qt::LeftButton); };
     // Civilization c lacks the 13 items t with (t + c) % 5 == 0.
-    const QString found0 =
-        u"Found by Match: Civ1, Civ2, Civ3, Civ4, Civ6, Civ7, Civ8, Civ9, Civ11, Civ12, Civ13, Civ14."_s;
     struct Case {
         const char* action;
         std::function<void(frmMain&)> act;
-        ui::CommandButton* frmMain::*button; // the control that tells it; the abilities box where none
+        std::function<QWidget*(frmMain&)> teller;
         QString spoken;
     };
+    const auto cmdMatch = [](frmMain& m) -> QWidget* { return m.cmdMatch; };
+    const auto cmdClear = [](frmMain& m) -> QWidget* { return m.cmdClear; };
+    const auto civ = [](int c) { return [c](frmMain& m) -> QWidget* { return m.optCiv[c]; }; };
     const Case cases[] = {
         {"Match by a click",
          [&](frmMain& m) {
              tick(m, {0});
-             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+             match(m);
          },
-         &frmMain::cmdMatch, found0},
+         cmdMatch, u"Found by Match: Civ1, Civ2, Civ3, Civ4, Civ6, Civ7, Civ8, Civ9, Civ11, Civ12, Civ13, Civ14."_s},
         {"Match by Space, with no civilization found",
          [&](frmMain& m) {
              tick(m, {0, 1, 2, 3, 4});
              press(m.cmdMatch, Qt::Key_Space);
          },
-         &frmMain::cmdMatch, u"No civilization has every ticked item."_s},
+         cmdMatch, u"No civilization has every ticked item."_s},
         {"Clear after Match",
          [&](frmMain& m) {
              tick(m, {0, 1});
-             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
-             QTest::mouseClick(m.cmdClear, Qt::LeftButton);
+             match(m);
+             press(m.cmdClear, Qt::Key_Space);
          },
-         &frmMain::cmdClear, u"Cleared: 2 items unticked, the highlights removed."_s},
+         cmdClear, u"Cleared: 2 items unticked, the highlights removed."_s},
         {"Clear after a pick",
          [&](frmMain& m) {
              pick(m, 3);
              press(m.cmdClear, Qt::Key_Space);
          },
-         &frmMain::cmdClear, u"Cleared: 52 items unticked, no civilization picked."_s},
-        {"Clear of nothing", [&](frmMain& m) { QTest::mouseClick(m.cmdClear, Qt::LeftButton); }, &frmMain::cmdClear,
+         cmdClear, u"Cleared: 52 items unticked, no civilization picked."_s},
+        {"Clear of nothing", [&](frmMain& m) { QTest::mouseClick(m.cmdClear, Qt::LeftButton); }, cmdClear,
          u"Cleared: no item was ticked."_s},
-        {"a pick by a click", [&](frmMain& m) { pick(m, 2); }, nullptr,
+        {"a pick by a click", [&](frmMain& m) { pick(m, 2); }, civ(2),
          u"Civ2 has 52 of the 65 items.\nSkill2a\nSkill2b"_s},
-        {"a pick by Space on the group's stop", [&](frmMain& m) { press(m.optCiv[0], Qt::Key_Space); }, nullptr,
+        {"a pick by Space on the group's stop", [&](frmMain& m) { press(m.optCiv[0], Qt::Key_Space); }, civ(0),
          u"Civ0 has 52 of the 65 items.\nSkill0a\nSkill0b"_s},
-        {"Space on the civilization picked again",
+        {"Space on the civilization picked",
          [&](frmMain& m) {
              pick(m, 5);
              press(m.optCiv[5], Qt::Key_Space);
          },
-         nullptr, u"Civ5 has 52 of the 65 items.\nSkill5a\nSkill5b"_s},
+         civ(5), u"Civ5 has 52 of the 65 items.\nSkill5a\nSkill5b"_s},
         {"a pick by an arrow, found by Match",
          [&](frmMain& m) {
              tick(m, {0});
-             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+             match(m);
              pick(m, 0);
              press(m.optCiv[0], Qt::Key_Right);
          },
-         nullptr, u"Civ1, found by Match, has 52 of the 65 items.\nSkill1a\nSkill1b"_s},
+         civ(1), u"Civ1, found by Match, has 52 of the 65 items.\nSkill1a\nSkill1b"_s},
         {"a pick by an arrow, not found by Match",
          [&](frmMain& m) {
              tick(m, {0, 5});
-             QTest::mouseClick(m.cmdMatch, Qt::LeftButton);
+             match(m);
              pick(m, 1);
              press(m.optCiv[1], Qt::Key_Left);
          },
-         nullptr,
-         u"Civ0 has 52 of the 65 items; of those Match looked for, it lacks Item0, Item5.\nSkill0a\nSkill0b"_s},
+         civ(0), u"Civ0 has 52 of the 65 items; of those Match looked for, it lacks Item0, Item5.\nSkill0a\nSkill0b"_s},
     };
     for (const Case& c : cases) {
         Window fresh;
         frmMain& m = *fresh.w;
         c.act(m);
-        // The telling control's one child, which says the last answer.
-        QWidget* control = c.button ? static_cast<QWidget*>(m.*c.button) : m.lblSkills;
+        // The answer is the telling control's one child.
+        QWidget* control = c.teller(m);
         QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(control);
         QVERIFY2(parent->childCount() == 1, c.action);
         QAccessibleInterface* told = parent->child(0);
@@ -180,7 +183,25 @@ void TestAccessibility::answersAreTold()
         QCOMPARE(told->text(QAccessible::Name), c.spoken);
         QCOMPARE(told->parent()->object(), control);
         QCOMPARE(parent->indexOfChild(told), 0);
+        QCOMPARE(told->rect(), QAccessible::queryAccessibleInterface(control)->rect());
     }
+}
+
+void TestAccessibility::eachAnswerIsNew()
+{
+    // A screen reader speaks what the focus reaches, and not again while it
+    // stays: the same answer twice is two of them, the first gone.
+    Window fresh;
+    frmMain& m = *fresh.w;
+    m.cmdMatch->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m.cmdMatch, Qt::Key_Space);
+    const QPointer<QObject> first = QAccessible::queryAccessibleInterface(m.cmdMatch)->child(0)->object();
+    QTest::keyClick(m.cmdMatch, Qt::Key_Space);
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(m.cmdMatch)->child(0);
+    QVERIFY(first.isNull());
+    QCOMPARE(second->text(QAccessible::Name),
+             u"Found by Match: Civ0, Civ1, Civ2, Civ3, Civ4, Civ5, Civ6, Civ7, Civ8, "
+             "Civ9, Civ10, Civ11, Civ12, Civ13, Civ14, Civ15."_s);
 }
 
 void TestAccessibility::categoriesAreNamed_data()

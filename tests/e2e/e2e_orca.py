@@ -81,7 +81,9 @@ HIDDEN = ["No civilization selected", "Option1"]
 
 # One after the other, from the start: a name, the key pressed, what orca
 # then says (in this order, among whatever else), and what it must not say.
-# Each waits for what the one before it says.
+# Each waits for what the one before it says. Where a key moves the focus
+# and an answer takes it at once, orca may skip the control reached, when
+# it comes to both together: the answer is what it must say.
 CASES = [
     ("the start", None, [checkbox(0), "Infantry"], []),
     ("the first Tab only shows the focus", "Tab", ["tab"], [ITEMS[1]]),
@@ -92,16 +94,15 @@ CASES = [
     ("a tick", "space", ["checked"], []),
     ("up into the category before", "Up", [checkbox(6), "Infantry"], []),
     ("another tick", "space", ["checked"], []),
-    ("Alt+M", "alt+m", ["Match push button", MATCH], NOT_FOUND),
+    ("Alt+M", "alt+m", [MATCH], NOT_FOUND),
     ("Space on Match", "space", [MATCH], NOT_FOUND),
-    ("Clear", "alt+c", ["Clear push button", "Cleared: 2 items unticked, the highlights removed."], []),
+    ("Clear", "alt+c", ["Cleared: 2 items unticked, the highlights removed."], []),
     ("on to Match", "Tab", ["Match push button"], []),
     ("into the civilizations", "Tab", ["%s." % CIVS[0], "not selected radio button"], []),
     ("a pick by Space", "space", pick(0), []),
-    ("a pick by an arrow", "Right", [CIVS[1]] + pick(1), [CIVS[0]]),
+    ("a pick by an arrow", "Right", pick(1), [CIVS[0]]),
     # Amid the many changes of a pick or of its undoing, the answer is heard too.
-    ("Clear of a pick", "alt+c", ["Clear push button", "Cleared: %d items unticked, no civilization picked." % count(1)],
-     []),
+    ("Clear of a pick", "alt+c", ["Cleared: %d items unticked, no civilization picked." % count(1)], []),
     ("About", "alt+a", ABOUT, []),
     ("About closed", "Return", ["About push button"], []),
 ]

@@ -2,6 +2,7 @@
 #include "civdata.h"
 #include "reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -102,15 +103,25 @@ void TableReader::text(const char* begin, const char* end, bool lineEnds)
         takeCivilization(begin, end, lineEnds);
 }
 
+void TableReader::keep(std::string& text, const char* begin, const char* end)
+{
+    if (m_keep == std::string::npos)
+        append(text, begin, end);
+    else if (text.size() < m_keep)
+        append(text, begin, begin + std::min<std::ptrdiff_t>(end - begin, std::ptrdiff_t(m_keep - text.size())));
+}
+
 void TableReader::takeHeader(const char* begin, const char* end)
 {
     if (m_tech > HeaderCommas)
         return; // read on past the stop: the names after the 65th are not taken
     for (;;) {
         const char* comma = findByte(begin, end, ',');
-        append(m_table.TechNames[m_tech], begin, comma);
+        keep(m_table.TechNames[m_tech], begin, comma);
+        tell(m_tech, begin, comma);
         if (comma == end)
             return;
+        tellComma(m_tech);
         if (++m_tech > HeaderCommas) {
             stop("more than 65 technology names (65 or more commas; 64 separate the 65 names).");
             return;
@@ -127,14 +138,16 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
     const std::size_t k = m_line - 2;
     if (m_field == Field::Name) {
         const char* comma = findByte(begin, end, ',');
+        tell(NameField, begin, comma);
         if (comma == end) {
             if (!lineEnds && (k < CivCount || m_readOn))
-                append(name(k), begin, end);
+                keep(name(k), begin, end);
             return;
         }
+        tellComma(NameField);
         if (k >= CivCount)
             stop("more than 16 civilization lines (only 16 fit).");
-        append(name(k), begin, comma);
+        keep(name(k), begin, comma);
         m_field = Field::Flags;
         begin = comma + 1;
     }
@@ -142,20 +155,23 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
         const char* flags = begin;
         for (;;) {
             const char* comma = findByte(begin, end, ',');
+            tell(1 + m_commas, begin, comma);
             if (comma == end) {
                 if (!lineEnds)
-                    append(stat(k), flags, end);
+                    keep(stat(k), flags, end);
                 return;
             }
+            tellComma(1 + m_commas);
             begin = comma + 1;
             if (++m_commas == FlagCommas) {
-                append(stat(k), flags, comma);
+                keep(stat(k), flags, comma);
                 m_field = Field::Skills;
                 break;
             }
         }
     }
-    append(skills(k), begin, end);
+    keep(skills(k), begin, end);
+    tell(SkillsField, begin, end);
 }
 
 void TableReader::endLine(LineEnd /*how*/)

@@ -27,6 +27,25 @@ struct CivLine {
     std::string name, stat, skills;
 };
 
+// The fields of a line, numbered as the reader cuts them: on the header,
+// field t is item name t; on a civilization line, field 0 is its name,
+// fields 1 to 65 its flags and field 66 its abilities.
+inline constexpr int NameField = 0;
+inline constexpr int SkillsField = 1 + FlagCommas;
+
+// What a reader of the same lines is told of each field as the table reader
+// cuts it, so that the commas are counted once for both.
+class FieldWatcher {
+public:
+    // The next bytes of the field, in order; never empty.
+    virtual void text(int field, const char* begin, const char* end) = 0;
+    // The field ends at a comma; one that the line's end ends is not told.
+    virtual void comma(int field) = 0;
+
+protected:
+    ~FieldWatcher() = default;
+};
+
 // A push parser for data.txt: feed it the bytes in pieces of any size, in
 // order, then call finish(). Every text is copied once, straight from the
 // piece into its field; a field cut by a piece boundary grows piece by piece.
@@ -39,6 +58,10 @@ public:
     // until clearSpare().
     struct ReadOn { };
     explicit TableReader(ReadOn) : m_readOn(true) { }
+    // Reading on, and keeping only the first keep bytes of each text, for a
+    // reader that needs no more of them: its memory then stays the same
+    // whatever the file's size. Each field is told to watcher as it is cut.
+    TableReader(ReadOn, std::size_t keep, FieldWatcher& watcher) : m_readOn(true), m_keep(keep), m_watcher(&watcher) { }
 
     void feed(std::string_view bytes) { m_lines.feed(bytes, *this); } // throws LoadStop
     CivTable finish();                                                // throws LoadStop
@@ -65,6 +88,18 @@ private:
 
     void takeHeader(const char* begin, const char* end);
     void takeCivilization(const char* begin, const char* end, bool lineEnds);
+    // Keeps [begin, end) of field in text, as far as keep allows.
+    void keep(std::string& text, const char* begin, const char* end);
+    void tell(int field, const char* begin, const char* end)
+    {
+        if (m_watcher && begin != end)
+            m_watcher->text(field, begin, end);
+    }
+    void tellComma(int field)
+    {
+        if (m_watcher)
+            m_watcher->comma(field);
+    }
     // Throws, or when reading on keeps the first.
     void stop(const std::string& cause);
     std::string& name(std::size_t k) { return k < CivCount ? m_table.CivNames[k] : m_spare.name; }
@@ -78,6 +113,8 @@ private:
     Field m_field = Field::Name;
     int m_commas = 0; // civilization line: commas after the name's comma
     bool m_readOn = false;
+    std::size_t m_keep = std::string::npos;
+    FieldWatcher* m_watcher = nullptr;
     CivLine m_spare;
     std::optional<LoadStop> m_stopped;
 };

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +22,7 @@ namespace civdata {
 namespace {
 
 using detail::CommasBeforeSkills;
+using detail::FlagCommas;
 
 constexpr std::size_t HeaderLine = 1;
 constexpr std::size_t LastCivLine = HeaderLine + CivCount;
@@ -76,105 +79,253 @@ std::string_view nameOf(LineEnd end)
     return "no line end";
 }
 
+// How many bytes of each text the check keeps: more than any message
+// quotes of it or the window shows of it, with room for a character cut
+// there, so that its memory stays the same whatever the file's size.
+static_assert(KeptBytes > SkillsShownBytes + 8 && KeptBytes > NameShownBytes + 8);
+// Of a flag, whose quote is all that is shown of it: its first characters
+// and one more, whatever their size.
+constexpr std::size_t QuotedBytes = 4 * (QuoteLength + 1);
+
+// What the check learns of a field as it goes by, beyond the bytes of it
+// the table keeps: its whole size and characters, for the places of what
+// follows it.
+struct FieldFacts {
+    std::size_t bytes = 0;
+    CharacterCounter characters;
+    std::string quoted;             // a flag's first QuotedBytes
+    std::uint64_t beyondKept = Fnv; // a name's bytes past the kept ones, hashed, to tell two long names apart
+
+    static constexpr std::uint64_t Fnv = 0xcbf29ce484222325u;
+};
+
+// Two names whose kept bytes are the same are the same name when the rest is.
+bool sameBeyondKept(const FieldFacts& a, const FieldFacts& b)
+{
+    return a.bytes == b.bytes && a.beyondKept == b.beyondKept;
+}
+
+// Where the empty abilities of a line begin, counted in characters from the
+// start of its abilities: the first few, each at its place, and how many
+// there are in all.
+struct EmptyAbilities {
+    std::size_t count = 0;
+    std::array<std::size_t, EmptyAbilitiesListed + 1> at{}; // the listed ones, and where the rest begin
+};
+
 // What the table does not keep of a line: whether it is empty, how many
-// commas it holds (up to CommasBeforeSkills), and how many single-character
-// flags follow its first comma before the first longer or empty one.
-class LineShape {
+// commas it holds, how many single-character flags follow its first comma
+// before the first longer or empty one, and the facts of each field. The
+// table reader counts the commas and tells each field as it cuts it.
+class LineFacts final : public detail::FieldWatcher {
 public:
-    void take(const char* p, const char* const end)
+    void text(int field, const char* begin, const char* end) override
     {
         m_empty = false;
-        if (m_commas == 0) {
-            p = findByte(p, end, ',');
-            if (p == end)
-                return;
-            ++p;
-            m_commas = 1;
-            m_run = Run::Flag;
+        FieldFacts& facts = m_fields[std::size_t(field)];
+        m_current = field;
+        m_touched = std::max(m_touched, field + 1);
+        const std::string_view bytes(begin, std::size_t(end - begin));
+        if (m_header || field == detail::NameField) {
+            // Past the kept bytes a name is only told apart by its hash.
+            const std::size_t kept = facts.bytes < KeptBytes ? KeptBytes - facts.bytes : 0;
+            for (const unsigned char c : bytes.substr(std::min(kept, bytes.size())))
+                facts.beyondKept = (facts.beyondKept ^ c) * 0x100000001b3u;
+        } else if (field < detail::SkillsField && facts.quoted.size() < QuotedBytes) {
+            facts.quoted.append(bytes.substr(0, QuotedBytes - facts.quoted.size()));
         }
-        // The flags a byte at a time while each is one byte and a comma.
-        for (; m_run != Run::Done && p != end; ++p) {
-            const bool comma = *p == ',';
-            m_commas += comma;
-            if (m_run == Run::Flag)
-                m_run = comma ? Run::Done : Run::Comma;
-            else if (comma)
-                m_run = ++m_singleFlags == TechCount ? Run::Done : Run::Flag;
-            else
-                m_run = Run::Done;
-        }
-        // The rest a block at a time, so that long abilities are not scanned.
-        while (m_commas < CommasBeforeSkills && p != end) {
-            const char* const block = p + std::min<std::ptrdiff_t>(end - p, 4096);
-            m_commas = int(std::min<std::ptrdiff_t>(m_commas + std::count(p, block, ','), CommasBeforeSkills));
-            p = block;
-        }
+        if (!m_header && field == detail::SkillsField)
+            takeAbilities(facts, bytes);
+        else
+            facts.characters.feed(bytes);
+        facts.bytes += bytes.size();
     }
 
-    // A last flag is ended by the line's end as well as by a comma.
+    void comma(int field) override
+    {
+        m_empty = false;
+        m_current = field + 1;
+        m_touched = std::max(m_touched, field + 1);
+        ++m_commas;
+        if (m_header)
+            return;
+        if (field == detail::NameField)
+            m_inRun = true;
+        else if (m_inRun && (m_fields[std::size_t(field)].bytes != 1 || ++m_singleFlags == TechCount))
+            m_inRun = false;
+    }
+
+    // A last flag is ended by the line's end as well as by a comma; so are
+    // the abilities, and an empty one at their end.
     void endLine()
     {
-        if (m_run == Run::Comma)
+        if (!m_header && m_inRun && m_current > detail::NameField && m_current < detail::SkillsField
+            && m_fields[std::size_t(m_current)].bytes == 1)
             ++m_singleFlags;
-        m_run = Run::Done;
+        const FieldFacts& skills = m_fields[detail::SkillsField];
+        if (!m_header && m_lastSemicolon && skills.bytes != 0)
+            emptyAbility(skills);
+    }
+
+    // Ready for the next line; header tells whether it is the first.
+    void nextLine(bool header)
+    {
+        for (int field = 0; field < m_touched; ++field)
+            m_fields[std::size_t(field)] = {};
+        m_touched = 0;
+        m_header = header;
+        m_empty = true;
+        m_commas = m_singleFlags = 0;
+        m_current = 0;
+        m_inRun = false;
+        m_lastSemicolon = true;
+        m_empties = {};
     }
 
     bool empty() const { return m_empty; }
     int commas() const { return m_commas; }
     int singleFlags() const { return m_singleFlags; }
+    const FieldFacts& field(int f) const { return m_fields[std::size_t(f)]; }
+    const EmptyAbilities& emptyAbilities() const { return m_empties; }
 
 private:
-    enum class Run { Flag, Comma, Done }; // what the next byte of a single-character flag run is
+    // An empty ability begins at each ';' that follows another or opens the
+    // abilities, and after a ';' that ends them. Their characters are
+    // counted as far as a listed one may lie; past that only the empty ones.
+    void takeAbilities(FieldFacts& facts, std::string_view bytes)
+    {
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        while (p != end) {
+            const char* hit = nextEmptyAbility(p, end);
+            if (m_empties.count <= EmptyAbilitiesListed)
+                facts.characters.feed(std::string_view(p, std::size_t(hit - p)));
+            if (hit == end) {
+                m_lastSemicolon = end[-1] == ';';
+                break;
+            }
+            emptyAbility(facts);
+            if (m_empties.count <= EmptyAbilitiesListed)
+                facts.characters.feed(std::string_view(hit, 1));
+            m_lastSemicolon = true;
+            p = hit + 1;
+        }
+    }
 
+    void emptyAbility(const FieldFacts& facts)
+    {
+        if (m_empties.count < m_empties.at.size())
+            m_empties.at[m_empties.count] = facts.characters.count();
+        ++m_empties.count;
+    }
+
+    // The first ';' in [p, end) that follows another, m_lastSemicolon
+    // telling whether the byte before p is one; end where there is none.
+    const char* nextEmptyAbility(const char* p, const char* const end) const
+    {
+        if (m_lastSemicolon && *p == ';')
+            return p;
+        // Sixteen pairs of neighbours at a time, as most abilities hold
+        // single semicolons only.
+        using Bytes = unsigned char __attribute__((vector_size(16)));
+        for (; end - p > 16; p += 16) {
+            Bytes here, next;
+            std::memcpy(&here, p, sizeof here);
+            std::memcpy(&next, p + 1, sizeof next);
+            const auto pairs = (here == ';') & (next == ';');
+            std::uint64_t half[2];
+            std::memcpy(half, &pairs, sizeof half);
+            if (half[0] | half[1])
+                break;
+        }
+        for (; p + 1 < end; ++p) {
+            if (p[0] == ';' && p[1] == ';')
+                return p + 1;
+        }
+        return end;
+    }
+
+    std::array<FieldFacts, detail::SkillsField + 1> m_fields;
+    int m_touched = 0; // fields that may hold something
+    bool m_header = true;
     bool m_empty = true;
     int m_commas = 0;
     int m_singleFlags = 0;
-    Run m_run = Run::Done;
+    int m_current = 0; // the field being read
+    bool m_inRun = false;
+    bool m_lastSemicolon = true; // the abilities' last byte is ';', or none came yet
+    EmptyAbilities m_empties;
 };
 
-// A line of the file as the table holds it, its texts joined by commas, to
-// place findings in it. Columns are counted on from the last one asked for,
-// so that many findings in a long line cost one pass over it.
+// A text of a line to place findings in: the bytes of it that are kept, its
+// whole size and its characters.
+struct LineText {
+    std::string_view kept;
+    std::size_t bytes = 0;
+    std::size_t characters = 0;
+};
+
+// A line of the file, its texts joined by commas, to place findings in it.
+// Columns inside a text are counted from its kept bytes, on from the last
+// one asked for, so that many findings in a text cost one pass over it.
 class Line {
 public:
-    Line(std::size_t number, std::vector<std::string_view> texts) : m_number(number), m_texts(std::move(texts))
+    Line(std::size_t number, std::vector<LineText> texts) : m_number(number), m_texts(std::move(texts))
     {
         // Editors hide a byte order mark at the start of a file, and so does the window.
-        if (number == HeaderLine && !m_texts.empty() && m_texts.front().starts_with(ByteOrderMark))
-            m_start = m_at = {0, ByteOrderMark.size(), ByteOrderMark.size(), 0};
+        if (number == HeaderLine && !m_texts.empty() && m_texts.front().kept.starts_with(ByteOrderMark)) {
+            m_bom = ByteOrderMark.size();
+            --m_texts.front().characters;
+        }
+        m_at.inText = m_bom;
+        std::size_t offset = 0, characters = 0;
+        for (const LineText& text : m_texts) {
+            m_starts.push_back({offset, characters});
+            offset += text.bytes + 1;
+            characters += text.characters + 1;
+        }
     }
 
     std::size_t number() const { return m_number; }
 
-    // offset: of the first byte of a character, in the joined line
+    // offset: of the first byte of a character in the joined line, within
+    // the kept bytes of its text, or at the text's end
     std::size_t column(std::size_t offset) const
     {
-        if (offset < m_at.offset)
-            m_at = m_start;
-        for (; m_at.offset < offset; ++m_at.characters) {
-            const std::string_view text = m_texts[m_at.text];
-            if (m_at.inText == text.size()) { // at the comma after it
-                ++m_at.text;
-                m_at.inText = 0;
-                ++m_at.offset;
-            } else {
-                const std::size_t step = stepLength(text.substr(m_at.inText));
-                m_at.inText += step;
-                m_at.offset += step;
-            }
-        }
-        return m_at.characters + 1;
+        if (m_texts.empty())
+            return 1; // a line without texts has only its start
+        std::size_t t = 0;
+        while (t + 1 < m_texts.size() && offset >= m_starts[t + 1].offset)
+            ++t;
+        const std::size_t within = offset - m_starts[t].offset;
+        if (within >= m_texts[t].bytes)
+            return m_starts[t].characters + m_texts[t].characters + 1;
+        if (m_at.text != t || within < m_at.inText)
+            m_at = {t, t == 0 ? m_bom : 0, 0};
+        for (const std::string_view kept = m_texts[t].kept; m_at.inText < within; ++m_at.characters)
+            m_at.inText += stepLength(kept.substr(m_at.inText));
+        return m_starts[t].characters + m_at.characters + 1;
+    }
+
+    // The column some characters into text t.
+    std::size_t columnIn(std::size_t t, std::size_t characters) const
+    {
+        return m_starts[t].characters + characters + 1;
     }
 
 private:
+    struct Start {
+        std::size_t offset, characters;
+    };
     struct Place {
-        std::size_t text = 0, inText = 0, offset = 0, characters = 0;
+        std::size_t text = 0, inText = 0, characters = 0;
     };
 
     std::size_t m_number;
-    std::vector<std::string_view> m_texts;
-    Place m_start;      // where column 1 is
-    mutable Place m_at; // where the last column was counted
+    std::vector<LineText> m_texts;
+    std::vector<Start> m_starts;
+    std::size_t m_bom = 0; // bytes at the start that take no column
+    mutable Place m_at;    // where the last column was counted
 };
 
 // -- Checks ---------------------------------------------------------------
@@ -186,7 +337,7 @@ class Checker {
 public:
     explicit Checker(const FindingSink& sink) : m_sink(sink) { }
 
-    void lineEnded(const detail::TableReader& reader, const LineShape& shape, LineEnd how)
+    void lineEnded(const detail::TableReader& reader, const LineFacts& shape, LineEnd how)
     {
         const std::size_t number = reader.line() - 1;
         flush();
@@ -292,13 +443,17 @@ private:
         m_pending.clear();
     }
 
-    void checkHeader(const CivTable& table, const LineShape& shape)
+    void checkHeader(const CivTable& table, const LineFacts& shape)
     {
         const int names = shape.empty() ? 0 : std::min(shape.commas() + 1, TechCount);
-        const Line line(HeaderLine, {table.TechNames.begin(), table.TechNames.begin() + names});
+        std::vector<LineText> texts;
         std::array<std::size_t, TechCount + 1> starts{}; // and where the line ends
-        for (int t = 0; t < names; ++t)
-            starts[std::size_t(t) + 1] = starts[std::size_t(t)] + table.TechNames[std::size_t(t)].size() + 1;
+        for (int t = 0; t < names; ++t) {
+            const FieldFacts& facts = shape.field(t);
+            texts.push_back({table.TechNames[std::size_t(t)], facts.bytes, facts.characters.count()});
+            starts[std::size_t(t) + 1] = starts[std::size_t(t)] + facts.bytes + 1;
+        }
+        const Line line(HeaderLine, std::move(texts));
         if (names != TechCount) {
             add(line, names ? starts[std::size_t(names)] - 1 : 0, Severity::Error,
                 counted(std::size_t(names), "item name") + ", 65 expected");
@@ -320,17 +475,18 @@ private:
             if (!isNew) {
                 const std::string& other = table.TechNames[std::size_t(first->second)];
                 const std::string firstItem = "item " + oneBased(std::size_t(first->second));
+                const bool same = other == name && sameBeyondKept(shape.field(first->second), shape.field(t));
                 add(line, at, Severity::Warning,
                     item + ' ' + quote(name)
-                        + (other == name ? " has the same name as " + firstItem
-                                         : " shows the same as " + firstItem + ' ' + quote(other)));
+                        + (same ? " has the same name as " + firstItem
+                                : " shows the same as " + firstItem + ' ' + quote(other)));
             }
             noteNonUtf8(line, at, name, firstNonUtf8(name, NameShownBytes));
         }
     }
 
-    // A civilization line's texts, and the table for the item names.
-    void checkCivilization(const CivTable& table, std::size_t number, const LineShape& shape, std::string_view name,
+    // A civilization line's texts as kept, and the table for the item names.
+    void checkCivilization(const CivTable& table, std::size_t number, const LineFacts& shape, std::string_view name,
                            std::string_view stat, std::string_view skills)
     {
         if (shape.empty() || shape.commas() == 0) {
@@ -347,9 +503,18 @@ private:
             return;
         }
         const bool complete = shape.commas() >= CommasBeforeSkills;
+        const FieldFacts& nameFacts = shape.field(detail::NameField);
+        const LineText nameText{name, nameFacts.bytes, nameFacts.characters.count()};
+        // The flags as one text, as the table keeps them.
+        LineText flagsText{stat, FlagCommas - 1, FlagCommas - 1};
+        for (int f = 1; f <= FlagCommas; ++f) {
+            flagsText.bytes += shape.field(f).bytes;
+            flagsText.characters += shape.field(f).characters.count();
+        }
+        const FieldFacts& skillsFacts = shape.field(detail::SkillsField);
         const Line line(number,
-                        complete ? std::vector<std::string_view>{name, stat, skills}
-                                 : std::vector<std::string_view>{name, {}});
+                        complete ? std::vector<LineText>{nameText, flagsText, {skills, skillsFacts.bytes, 0}}
+                                 : std::vector<LineText>{nameText, {}});
 
         std::string shown = shownName(name);
         if (name.empty()) {
@@ -357,18 +522,19 @@ private:
         } else if (shown.empty()) {
             add(line, 0, Severity::Warning, "civilization name " + quote(name) + " shows as an empty name");
         } else {
-            const auto [first, isNew] = m_civNames.try_emplace(std::move(shown), number, std::string(name));
+            const auto [first, isNew] = m_civNames.try_emplace(std::move(shown), number, std::string(name), nameFacts);
             if (!isNew) {
-                const auto& [otherLine, other] = first->second;
+                const CivName& other = first->second;
+                const bool same = other.name == name && sameBeyondKept(other.facts, nameFacts);
                 add(line, 0, Severity::Warning,
                     "civilization name " + quote(name)
-                        + (other == name ? " is also on line " : " shows the same as " + quote(other) + " on line ")
-                        + std::to_string(otherLine));
+                        + (same ? " is also on line " : " shows the same as " + quote(other.name) + " on line ")
+                        + std::to_string(other.line));
             }
             noteNonUtf8(line, 0, name, firstNonUtf8(name, NameShownBytes));
         }
 
-        const std::size_t flagsAt = name.size() + 1;
+        const std::size_t flagsAt = nameText.bytes + 1;
         if (!complete) {
             add(line, flagsAt, Severity::Error,
                 counted(std::size_t(shape.commas() - 1), "comma")
@@ -376,8 +542,8 @@ private:
                     + singleFlags(shape.singleFlags(), line.column(flagsAt)));
             return;
         }
-        checkFlags(table, line, flagsAt, stat);
-        checkAbilities(line, flagsAt + stat.size() + 1, skills);
+        checkFlags(table, line, shape);
+        checkAbilities(line, flagsAt + flagsText.bytes + 1, skills, skillsFacts.bytes, shape.emptyAbilities());
     }
 
     // Where the flags of a line with too few commas stop being one character
@@ -394,57 +560,49 @@ private:
 
     // Flag t is the t-th text between commas; the window reads it at
     // position 2t + 1 of the flags text, whatever the commas say.
-    void checkFlags(const CivTable& table, const Line& line, std::size_t at, std::string_view stat)
+    void checkFlags(const CivTable& table, const Line& line, const LineFacts& shape)
     {
-        std::array<std::string_view, TechCount> flags;
-        std::array<std::size_t, TechCount> starts{};
-        for (std::size_t t = 0, from = 0; t < flags.size(); ++t) {
-            const std::size_t comma = std::min(stat.find(',', from), stat.size());
-            flags[t] = stat.substr(from, comma - from);
-            starts[t] = from;
-            from = comma + 1;
+        std::array<std::size_t, TechCount> starts{};     // in the flags text, in bytes
+        std::array<std::size_t, TechCount> characters{}; // into it
+        for (std::size_t t = 1; t < starts.size(); ++t) {
+            const FieldFacts& before = shape.field(int(t));
+            starts[t] = starts[t - 1] + before.bytes + 1;
+            characters[t] = characters[t - 1] + before.characters.count() + 1;
         }
-        for (std::size_t t = 0; t < flags.size(); ++t) {
-            if (flags[t] == "0" || flags[t] == "1")
+        for (std::size_t t = 0; t < starts.size(); ++t) {
+            const FieldFacts& flag = shape.field(int(t) + 1);
+            if (flag.bytes == 1 && (flag.quoted == "0" || flag.quoted == "1"))
                 continue;
             const std::string& item = table.TechNames[t];
             std::string message = "flag " + oneBased(t) + (item.empty() ? "" : " (" + escaped(item) + ')')
-                + (flags[t].empty() ? " is empty" : " is " + quote(flags[t]));
+                + (flag.bytes == 0 ? " is empty" : " is " + quote(flag.quoted));
             std::size_t u = t + 1; // past the flags read out of place after this one
-            while (u < flags.size() && starts[u] != 2 * u)
+            while (u < starts.size() && starts[u] != 2 * u)
                 ++u;
             if (u == t + 2)
                 message += ", so flag " + oneBased(t + 1) + " is read out of place";
             else if (u > t + 2)
                 message += ", so flags " + oneBased(t + 1) + " to " + oneBased(u - 1) + " are read out of place";
-            add(line, at + starts[t], Severity::Error, std::move(message));
+            add(line.number(), line.columnIn(1, characters[t]), Severity::Error, std::move(message));
         }
     }
 
-    void checkAbilities(const Line& line, std::size_t at, std::string_view skills)
+    // skills: as kept, of bytes in all
+    void checkAbilities(const Line& line, std::size_t at, std::string_view skills, std::size_t bytes,
+                        const EmptyAbilities& empties)
     {
-        if (skills.empty()) {
+        if (bytes == 0) {
             add(line, at, Severity::Warning, "no abilities after the flags");
             return;
         }
         // A run of ";" could give a finding for every byte; past the first
         // few, one finding counts the rest.
-        std::size_t empty = 0, moreAt = 0;
-        for (std::size_t from = 0;;) {
-            const std::size_t semicolon = skills.find(';', from);
-            if (std::min(semicolon, skills.size()) == from) {
-                if (++empty <= EmptyAbilitiesListed)
-                    add(line, at + from, Severity::Warning, "empty ability");
-                else if (empty == EmptyAbilitiesListed + 1)
-                    moreAt = at + from;
-            }
-            if (semicolon == std::string_view::npos)
-                break;
-            from = semicolon + 1;
-        }
-        if (empty > EmptyAbilitiesListed) {
-            const std::size_t more = empty - EmptyAbilitiesListed;
-            add(line, moreAt, Severity::Warning,
+        const std::size_t listed = std::min(empties.count, EmptyAbilitiesListed);
+        for (std::size_t k = 0; k < listed; ++k)
+            add(line.number(), line.columnIn(2, empties.at[k]), Severity::Warning, "empty ability");
+        if (empties.count > EmptyAbilitiesListed) {
+            const std::size_t more = empties.count - EmptyAbilitiesListed;
+            add(line.number(), line.columnIn(2, empties.at[EmptyAbilitiesListed]), Severity::Warning,
                 std::to_string(more) + (more == 1 ? " more empty ability" : " more empty abilities") + " from here on");
         }
         noteNonUtf8(line, at, skills, firstShownNonUtf8Skills(skills));
@@ -465,11 +623,18 @@ private:
     std::string m_pastNote;
     LineEnd m_firstEnd = LineEnd::None;
     bool m_mixed = false;
-    // A civilization name as shown: its first line and its bytes there.
-    std::unordered_map<std::string, std::pair<std::size_t, std::string>> m_civNames;
+    // A civilization name as shown: its first line and its name there.
+    struct CivName {
+        std::size_t line;
+        std::string name; // as kept
+        FieldFacts facts;
+    };
+    std::unordered_map<std::string, CivName> m_civNames;
 };
 
-// The file's lines, cut once, for the reader and the check alike.
+// The file's lines, cut once, for the reader and the check alike; the
+// table keeps what the commands need of each text, and the check learns the
+// rest as the reader cuts it.
 class Reading final : public ByteSink {
 public:
     explicit Reading(const FindingSink& sink) : m_checker(sink) { }
@@ -477,19 +642,15 @@ public:
     void feed(std::string_view piece) override { m_lines.feed(piece, *this); }
     std::size_t line() const noexcept override { return m_reader.line(); }
 
-    void text(const char* begin, const char* end, bool lineEnds)
-    {
-        m_shape.take(begin, end);
-        m_reader.text(begin, end, lineEnds);
-    }
+    void text(const char* begin, const char* end, bool lineEnds) { m_reader.text(begin, end, lineEnds); }
 
     void endLine(LineEnd how)
     {
-        m_shape.endLine();
+        m_facts.endLine();
         m_reader.endLine(how);
-        m_checker.lineEnded(m_reader, m_shape, how);
+        m_checker.lineEnded(m_reader, m_facts, how);
         m_reader.clearSpare();
-        m_shape = {};
+        m_facts.nextLine(false);
     }
 
     // Checks what read() feeds.
@@ -536,8 +697,8 @@ public:
 
 private:
     LineSplitter m_lines;
-    LineShape m_shape;
-    detail::TableReader m_reader{detail::TableReader::ReadOn{}};
+    LineFacts m_facts;
+    detail::TableReader m_reader{detail::TableReader::ReadOn{}, KeptBytes, m_facts};
     Checker m_checker;
 };
 

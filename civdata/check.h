@@ -51,8 +51,14 @@ CheckResult checkDataFile(const DataFile& file);
 // The same, handing each finding to sink instead of keeping it.
 CheckResult checkDataFile(const DataFile& file, const FindingSink& sink);
 
-// The table as LoadCivTable reads file, and the check of that same
-// reading. Throws LoadStop where LoadCivTable would.
+// What the check and loadChecked keep of each text of the file: more than
+// any answer or message shows of it, so that their memory does not grow
+// with the file.
+inline constexpr std::size_t KeptBytes = 8192;
+
+// The table as LoadCivTable reads file, but with each text cut to its first
+// KeptBytes, and the check of that same reading. Throws LoadStop where
+// LoadCivTable would.
 struct CheckedTable {
     CivTable table;
     CheckResult check;

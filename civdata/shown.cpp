@@ -3,6 +3,7 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -114,6 +115,57 @@ std::size_t utf8SequenceLength(std::string_view text)
             return 0;
     }
     return length;
+}
+
+void CharacterCounter::feed(std::string_view piece)
+{
+    // A held sequence first, completed or given up with the piece's first bytes.
+    while (m_held != 0 && !piece.empty()) {
+        char joined[7];
+        std::memcpy(joined, m_tail, m_held);
+        const std::size_t taken = std::min<std::size_t>(piece.size(), sizeof joined - m_held);
+        std::memcpy(joined + m_held, piece.data(), taken);
+        const std::string_view both(joined, m_held + taken);
+        if (isCutSequence(both)) { // still cut: the piece is all continuation bytes
+            std::memcpy(m_tail + m_held, piece.data(), piece.size());
+            m_held += piece.size();
+            return;
+        }
+        const std::size_t step = std::max<std::size_t>(utf8SequenceLength(both), 1);
+        ++m_count;
+        if (step >= m_held) {
+            piece.remove_prefix(step - m_held);
+            m_held = 0;
+        } else {
+            std::memmove(m_tail, m_tail + step, m_held - step);
+            m_held -= step;
+        }
+    }
+    std::size_t at = 0;
+    const std::size_t size = piece.size();
+    while (at < size) {
+        // Most text is ASCII: eight bytes at a time.
+        for (std::uint64_t word; at + sizeof word <= size; at += sizeof word, m_count += sizeof word) {
+            std::memcpy(&word, piece.data() + at, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+        }
+        if (at == size)
+            break;
+        if (byteAt(piece, at) < 0x80) {
+            ++at;
+            ++m_count;
+            continue;
+        }
+        const std::string_view rest = piece.substr(at);
+        if (rest.size() < 4 && isCutSequence(rest)) {
+            std::memcpy(m_tail, rest.data(), rest.size());
+            m_held = rest.size();
+            return;
+        }
+        at += std::max<std::size_t>(utf8SequenceLength(rest), 1);
+        ++m_count;
+    }
 }
 
 std::size_t firstNonUtf8(std::string_view text, std::size_t shownBytes)

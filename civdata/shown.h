@@ -25,6 +25,22 @@ inline constexpr std::size_t WholeText = std::string_view::npos;
 // are not UTF-8.
 std::size_t utf8SequenceLength(std::string_view text);
 
+// Counts the characters of a text that comes in pieces as stepping through
+// it whole does: a well-formed UTF-8 sequence is one, and so is each other
+// byte. A sequence that a piece cuts is held until the next piece.
+class CharacterCounter {
+public:
+    void feed(std::string_view piece);
+    // The characters of what was fed, where the text ends there or goes on
+    // with an ASCII byte: then each held byte is a character of its own.
+    std::size_t count() const noexcept { return m_count + m_held; }
+
+private:
+    std::size_t m_count = 0;
+    char m_tail[3] = {};
+    std::size_t m_held = 0; // bytes of m_tail: the start of a sequence the piece cut
+};
+
 // Where the first shownBytes of text stop being UTF-8: the offset of the
 // first byte that is not, or npos when they are. When text is longer than
 // shownBytes, a character cut at that bound is left out, not a fault.

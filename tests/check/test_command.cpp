@@ -138,26 +138,28 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
     }
 }
 
-TEST_F(Command, MemoryRunningOutIsNamedAtItsLine)
+TEST_F(Command, ALineLongerThanItsMemoryIsCheckedWhole)
 {
     if (common::AddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
-    // A first line of 4 GiB, all holes: a name that cannot fit in 128 MiB.
+    // A first line of 256 MiB, all holes: a name twice the command's memory.
+    constexpr std::size_t Size = 256 * MiB;
     const std::string file = (m_dir / "huge.txt").string();
     {
         std::ofstream out(file, std::ios::binary);
-        out.seekp(std::streamoff(4) << 30);
+        out.seekp(std::streamoff(Size));
         out << "\r\n";
     }
     command::Options limited;
     limited.addressSpace = 128 * MiB;
+    const std::string count = file + ": 1 error, 1 warning, 0 notes\n";
     for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
         const Outcome r = run(VELMORA_CHECK, args, limited);
-        EXPECT_EQ(r.status, 2);
-        std::string report = args.size() == 1 ? file + ":1:1: error: too large to load; the memory ran out.\n" : "";
-        report += file + ": 1 error, 0 warnings, 0 notes\n";
-        EXPECT_EQ(r.out, report);
-        EXPECT_EQ(r.err, "velmora-civs-check: " + file + ":1:1: out of memory\n");
+        EXPECT_EQ(r.status, 1);
+        const std::string findings = file + ":1:" + std::to_string(Size + 1) + ": error: 1 item name, 65 expected\n"
+            + file + ":1:1: warning: no civilization lines, 16 expected\n";
+        EXPECT_EQ(r.out, (args.size() == 1 ? findings : "") + count);
+        EXPECT_EQ(r.err, "");
     }
 }
 

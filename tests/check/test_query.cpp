@@ -5,6 +5,7 @@
 #include "command.h"
 
 #include <answer.h>
+#include <check.h>
 #include <civdata.h>
 #include <query.h>
 
@@ -401,6 +402,62 @@ TEST_F(Query, SaysWhenTheFileHasMistakes)
         if (c.out) {
             EXPECT_EQ(r.out, *c.out);
         }
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+// Names and texts far longer than anything shows of them: the command,
+// which keeps only what it shows, answers byte for byte as the whole table
+// does, plain and as JSON.
+TEST_F(Query, LongNamesAndTextsAnswerAsTheWholeTable)
+{
+    const std::string longName = std::string(20000, 'N') + "\xc3\xa9";
+    const std::string cutLetter = std::string(1023, 'x') + "\xe2\x82\xac" + std::string(30000, 'y');
+    std::string longSkills;
+    for (int n = 0; n < 3000; ++n)
+        longSkills += "Walks the salt roads \xc3\xa9 unseen " + std::to_string(n) + ';';
+    const std::string file = write("long.txt", sampleWith([&](std::string& line) {
+                                       if (line.starts_with("Aldreni,"))
+                                           line.replace(0, 7, longName);
+                                       else if (line.starts_with("Brevanne,"))
+                                           line.replace(0, 8, cutLetter);
+                                       const std::size_t skills = line.find(';');
+                                       if (skills != std::string::npos && line.starts_with("Caldmeri,"))
+                                           line.insert(skills, longSkills + "\xff" + longSkills);
+                                   }));
+    const CivTable table = LoadCivTable(DataFile(file));
+    ASSERT_GT(table.strSkills[2].size(), 10 * KeptBytes);
+
+    ItemSet ticked{};
+    ticked[0] = ticked[9] = true;
+    CivSet found{};
+    for (int c = 0; c < CivCount; ++c)
+        found[c] = CivMatches(table, c, ticked);
+    const std::vector<std::string> labels = civLabels(table);
+    const std::vector<std::string> items = itemLabels(table);
+    std::string civs, itemList;
+    for (const std::string& label : labels)
+        civs += label + '\n';
+    for (const std::string& label : items)
+        itemList += label + '\n';
+    std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"has", items[0], items[9]}, matchAnswer(table, ticked, found)},
+        {{"--json", "has", items[0], items[9]}, matchJson(table, ticked, found)},
+        {{"diff", labels[0], labels[2]}, diffAnswer(table, 0, 2)},
+        {{"--json", "diff", labels[1], labels[2]}, diffJson(table, 1, 2)},
+        {{"list", "civs"}, civs},
+        {{"list", "items"}, itemList},
+        {{"--json", "list", "civs"}, civsJson(table)},
+    };
+    for (int c = 0; c < 3; ++c) {
+        cases.push_back({{"civ", labels[std::size_t(c)]}, civAnswer(table, c)});
+        cases.push_back({{"--json", "civ", labels[std::size_t(c)]}, civJson(table, c)});
+    }
+    for (auto& [args, want] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args).substr(0, 200));
+        args.insert(args.begin(), {"--file", file});
+        const Outcome r = query(args);
+        EXPECT_EQ(r.out, want);
         EXPECT_EQ(r.status, 0);
     }
 }

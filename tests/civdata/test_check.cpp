@@ -403,6 +403,116 @@ TEST(Check, PiecesOfAnySizeGiveTheSameReport)
 
 namespace {
 
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t n = 0; n < times; ++n)
+        out += text;
+    return out;
+}
+
+// A quote of a text longer than a message shows: its first 32 characters.
+std::string cutQuote(std::string_view character)
+{
+    return '\'' + repeated(character, 32) + "...'";
+}
+
+// Where "Tech1" to "Tech64" put item name t after a first name of n characters.
+std::size_t nameColumn(std::size_t first, std::size_t t)
+{
+    std::size_t column = first + 2;
+    for (std::size_t u = 1; u < t; ++u)
+        column += ("Tech" + std::to_string(u)).size() + 1;
+    return column;
+}
+
+// Texts longer than the check keeps of them, in letters of one byte and of
+// two: every finding at the column the whole text puts it, every quote the
+// same as of a short text.
+std::vector<Case> longCases()
+{
+    constexpr std::size_t Long = 3 * KeptBytes;
+    const std::string a(Long, 'A');
+    const std::string e = repeated("\xc3\xa9", Long); // é, Long characters
+    std::vector<std::string> flags;
+    for (const char bit : flagsText())
+        if (bit != ',')
+            flags.push_back(std::string(1, bit));
+    std::vector<std::string> longFlag = flags;
+    longFlag[3] = std::string(Long, '1');
+    longFlag[9] = "x";
+    std::string joinedFlags;
+    for (const std::string& flag : longFlag)
+        joinedFlags += (joinedFlags.empty() ? "" : ",") + flag;
+    std::string empties = e;
+    for (int n = 0; n < 12; ++n)
+        empties += ";;b";
+
+    std::vector<std::string> emptyFindings;
+    for (std::size_t n = 0; n < 10; ++n)
+        emptyFindings.push_back("data.txt:2:" + std::to_string(136 + Long + 3 * n + 1) + ": warning: empty ability");
+    emptyFindings.push_back("data.txt:2:" + std::to_string(136 + Long + 31)
+                            + ": warning: 2 more empty abilities from here on");
+
+    return {
+        {"an item name longer than the check keeps, and an empty one after it",
+         fileWithLine(1, headerWith(30, "").replace(0, 5, e)),
+         {"data.txt:1:" + std::to_string(nameColumn(Long, 30)) + ": warning: item 31 has an empty name"},
+         1},
+        {"long item names that differ only past what is kept, and two that are the same",
+         fileWithLine(1, a + ',' + a + 'B' + ',' + a + headerLine().substr(headerLine().find(",Tech3"))),
+         {"data.txt:1:" + std::to_string(Long + 2) + ": warning: item 2 " + cutQuote("A") + " shows the same as item 1 "
+              + cutQuote("A"),
+          "data.txt:1:" + std::to_string(2 * Long + 4) + ": warning: item 3 " + cutQuote("A")
+              + " has the same name as item 1"},
+         1},
+        {"a long flag, quoted in part, and a wrong flag after it",
+         fileWithLine(2, civLine("Civ0", joinedFlags, "S")),
+         {"data.txt:2:12: error: flag 4 (Tech3) is " + cutQuote("1") + ", so flags 5 to 65 are read out of place",
+          "data.txt:2:" + std::to_string(6 + 2 * 9 + Long - 1)
+              + ": error: flag 10 (Tech9) is 'x', so flags 11 to 65 are read out of place"},
+         1},
+        {"a name of two-byte letters, and a wrong flag after it",
+         fileWithLine(2, civLine(e, flagsWith(2, "x"), "S")),
+         {"data.txt:2:" + std::to_string(Long + 2 + 4) + ": error: flag 3 (Tech2) is 'x'"},
+         1},
+        {"empty abilities past what is kept, after two-byte letters",
+         fileWithLine(2, civLine("Civ0", flagsText(), empties)), emptyFindings, 1},
+        {"a byte that is not UTF-8 where long abilities show",
+         fileWithLine(2, civLine("Civ0", flagsText(), std::string(100, 'a') + '\xff' + a)),
+         {"data.txt:2:236: note: " + cutQuote("a") + " is not UTF-8, so it shows as Windows-1252"},
+         0},
+        {"long civilization names that differ only past what is kept, and two that are the same",
+         fileWith({{2, civLine(a, flagsText(), "S")},
+                   {3, civLine(a + 'B', flagsText(), "S")},
+                   {4, civLine(a + 'B', flagsText(), "S")}}),
+         {"data.txt:3:1: warning: civilization name " + cutQuote("A") + " shows the same as " + cutQuote("A")
+              + " on line 2",
+          "data.txt:4:1: warning: civilization name " + cutQuote("A") + " shows the same as " + cutQuote("A")
+              + " on line 2"},
+         1},
+    };
+}
+
+} // namespace
+
+TEST(Check, TextsLongerThanWhatIsKeptGiveTheWholeTextsReport)
+{
+    for (const Case& c : longCases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> findings = c.findings;
+        const CheckResult whole = checkData(c.bytes);
+        EXPECT_EQ(whole.exitStatus(), c.status);
+        const std::vector<std::string> got = report(whole);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end() - 1), findings);
+        // A piece boundary inside a letter, a comma or a pair of semicolons.
+        for (const std::size_t size : {std::size_t(1), std::size_t(3), std::size_t(4095), KeptBytes + 1})
+            EXPECT_EQ(report(detail::checkInPieces(c.bytes, size)), got) << "pieces of " << size;
+    }
+}
+
+namespace {
+
 class CheckFile : public ::testing::Test {
 protected:
     std::string path() const { return (m_scratch / "data.txt").string(); }

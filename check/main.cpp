@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,39 +52,17 @@ int check(const DataFile& file, bool quiet)
 } // namespace
 
 int main(int argc, char* argv[])
-try {
-    cli::CommandLine line;
-    try {
-        line = cli::parse(Program, argc, argv);
-    } catch (const cli::UsageError& wrong) {
-        return cli::usageError(Program, wrong.what());
-    }
-    if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
-        return *answered;
-
-    std::vector<DataFile> files;
-    for (const std::string& operand : line.operands)
-        files.push_back(DataFile::fromArgument(operand));
-    if (files.empty()) {
-        try {
-            files.push_back(DataFile::beside(programDir()));
-        } catch (const LoadStop& stop) {
-            // No folder of the program, so no data.txt beside it.
-            output::complain(Program.name,
-                             "data.txt not found: the program's folder cannot be told (" + errorCause(stop.error())
-                                 + ')');
-            return 2;
-        }
-    }
-    int worst = 0;
-    for (const DataFile& file : files)
-        worst = std::max(worst, check(file, line.has("quiet")));
-    const int written = output::finish(Program.name, "the report");
-    return written != 0 ? written : worst;
-} catch (const std::bad_alloc&) {
-    output::complain(Program.name, "out of memory");
-    return 2;
-} catch (const std::exception& e) {
-    output::complain(Program.name, civdata::printable(e.what(), "\\"));
-    return 2;
+{
+    return cli::runCommand(Program, argc, argv, VELMORA_VERSION, [](const cli::CommandLine& line) {
+        std::vector<DataFile> files;
+        for (const std::string& operand : line.operands)
+            files.push_back(DataFile::fromArgument(operand));
+        if (files.empty())
+            files.push_back(cli::besideProgram());
+        int worst = 0;
+        for (const DataFile& file : files)
+            worst = std::max(worst, check(file, line.has("quiet")));
+        const int written = output::finish(Program.name, "the report");
+        return written != 0 ? written : worst;
+    });
 }

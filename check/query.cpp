@@ -53,12 +53,7 @@ constexpr cli::Program Program{
     20,
 };
 
-// A failure that ends the command with status 2 and a line on standard
-// error; a wrong command line says where help is.
-struct Failure {
-    std::string message;
-    bool usage = false;
-};
+using cli::Failure;
 
 struct Question {
     std::string_view name;
@@ -119,18 +114,15 @@ std::string mistakes(const CheckResult& result)
 // mistakes is answered from all the same, as the window shows it.
 CivTable load(const DataFile& file)
 {
-    const std::string name = printable(file.name(), "\\");
     try {
         CheckedTable checked = loadChecked(file);
         if (const std::string found = mistakes(checked.check); !found.empty())
             output::complain(Program.name,
-                             name + " has " + found + "; answers follow the window's rules; see velmora-civs-check");
+                             printableFileName(file.name()) + " has " + found
+                                 + "; answers follow the window's rules; see velmora-civs-check");
         return std::move(checked.table);
     } catch (const LoadStop& stop) {
-        std::string where = name;
-        if (stop.line() != 0)
-            where += ':' + std::to_string(stop.line()) + ":1";
-        throw Failure{where + ": " + (stop.error() ? errorCause(stop.error()) : stop.cause())};
+        throw Failure{causeLine(file.name(), stop)};
     }
 }
 
@@ -223,38 +215,14 @@ std::string forTerminal(std::string_view text)
 } // namespace
 
 int main(int argc, char* argv[])
-try {
-    try {
-        cli::CommandLine line;
-        try {
-            line = cli::parse(Program, argc, argv);
-        } catch (const cli::UsageError& wrong) {
-            throw Failure{wrong.what(), true};
-        }
-        if (const auto answered = cli::answerHelpOrVersion(Program, line, VELMORA_VERSION))
-            return *answered;
+{
+    return cli::runCommand(Program, argc, argv, VELMORA_VERSION, [](const cli::CommandLine& line) {
         const Request asked = request(line);
-        std::optional<DataFile> file;
-        try {
-            file = asked.file ? DataFile::fromArgument(*asked.file) : DataFile::beside(programDir());
-        } catch (const LoadStop& stop) {
-            throw Failure{"data.txt not found: the program's folder cannot be told (" + errorCause(stop.error()) + ')'};
-        }
-        const CivTable table = load(*file);
+        const DataFile file = asked.file ? DataFile::fromArgument(*asked.file) : cli::besideProgram();
+        const CivTable table = load(file);
         const auto [text, status] = answer(asked, table);
         output::out(!asked.json && output::outIsTerminal() ? forTerminal(text) : text);
         const int written = output::finish(Program.name, "the answer");
         return written != 0 ? written : status;
-    } catch (const Failure& failure) {
-        if (failure.usage)
-            return cli::usageError(Program, failure.message);
-        output::complain(Program.name, failure.message);
-        return 2;
-    }
-} catch (const std::bad_alloc&) {
-    output::complain(Program.name, "out of memory");
-    return 2;
-} catch (const std::exception& e) {
-    output::complain(Program.name, printable(e.what(), "\\"));
-    return 2;
+    });
 }

@@ -5,6 +5,8 @@
 #include "printable.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include <getopt.h>
 
@@ -53,12 +55,12 @@ std::string whatIsWrong(const Program& program, int found, int unknown, std::str
         // Only the last word can lack its value.
         if (word.starts_with("--"))
             return "option '--" + std::string(option->name) + "' requires an argument";
-        return "option requires an argument -- " + quoted(std::string(1, char(unknown)));
+        return "option requires an argument -- " + cli::quoted(std::string(1, char(unknown)));
     }
     if (option)
         return "option '--" + std::string(option->name) + "' doesn't allow an argument";
     if (unknown != 0)
-        return "invalid option -- " + quoted(std::string(1, char(unknown)));
+        return "invalid option -- " + cli::quoted(std::string(1, char(unknown)));
     // A long option that none begins with, or more than one.
     const std::string_view typed = word.substr(2, word.find('=') - 2);
     std::string possible;
@@ -70,8 +72,8 @@ std::string whatIsWrong(const Program& program, int found, int unknown, std::str
         }
     }
     if (fits > 1)
-        return "option " + quoted("--" + std::string(typed)) + " is ambiguous; possibilities:" + possible;
-    return "unrecognized option " + quoted(word);
+        return "option " + cli::quoted("--" + std::string(typed)) + " is ambiguous; possibilities:" + possible;
+    return "unrecognized option " + cli::quoted(word);
 }
 
 } // namespace
@@ -168,6 +170,43 @@ int usageError(const Program& program, std::string_view message)
 std::string quoted(std::string_view word)
 {
     return '\'' + printable(word, "'\\") + '\'';
+}
+
+int runCommand(const Program& program, int argc, char* argv[], std::string_view version,
+               const std::function<int(const CommandLine&)>& body)
+try {
+    try {
+        CommandLine line;
+        try {
+            line = parse(program, argc, argv);
+        } catch (const UsageError& wrong) {
+            throw Failure{wrong.what(), true};
+        }
+        if (const auto answered = answerHelpOrVersion(program, line, version))
+            return *answered;
+        return body(line);
+    } catch (const Failure& failure) {
+        if (failure.usage)
+            return usageError(program, failure.message);
+        output::complain(program.name, failure.message);
+        return 2;
+    }
+} catch (const std::bad_alloc&) {
+    output::complain(program.name, "out of memory");
+    return 2;
+} catch (const std::exception& e) {
+    output::complain(program.name, printable(e.what(), "\\"));
+    return 2;
+}
+
+DataFile besideProgram()
+{
+    try {
+        return DataFile::beside(programDir());
+    } catch (const LoadStop& stop) {
+        // No folder of the program, so no data.txt beside it.
+        throw Failure{"data.txt not found: the program's folder cannot be told (" + errorCause(stop.error()) + ')'};
+    }
 }
 
 } // namespace civdata::cli

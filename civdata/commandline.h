@@ -6,7 +6,10 @@
 // --version and a usage error look alike in all three.
 #pragma once
 
+#include "civdata.h"
+
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -78,5 +81,22 @@ int usageError(const Program& program, std::string_view message);
 
 // A word of the command line in a message: quoted and escaped.
 std::string quoted(std::string_view word);
+
+// What ends a command with status 2 and one line on standard error; a
+// wrong command line also says where the help is.
+struct Failure {
+    std::string message;
+    bool usage = false;
+};
+
+// The frame of each command: reads its command line, answers --help and
+// --version, then runs body on the line; a Failure, a UsageError, memory
+// running out or any other exception ends it with one line and status 2.
+int runCommand(const Program& program, int argc, char* argv[], std::string_view version,
+               const std::function<int(const CommandLine&)>& body);
+
+// The data.txt beside the running program; a Failure where the program's
+// folder cannot be told.
+DataFile besideProgram();
 
 } // namespace civdata::cli

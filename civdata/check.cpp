@@ -394,7 +394,7 @@ public:
         flush();
         m_past = false;
         m_result.unreadable = true;
-        m_result.cause = stop.error() ? errorCause(stop.error()) : stop.cause();
+        m_result.cause = stopCause(stop);
         m_result.causeLine = stop.line();
         // The window's own words come after the real cause.
         if (stop.line() == 0 && !m_result.cause.empty())
@@ -750,17 +750,19 @@ std::string printableFileName(std::string_view file)
     return printable(file, "\\");
 }
 
+std::string place(std::string_view file, std::size_t line, std::size_t column)
+{
+    std::string out = printableFileName(file);
+    if (line != 0)
+        out += ':' + std::to_string(line) + ':' + std::to_string(column);
+    return out;
+}
+
 std::string formatFinding(std::string_view file, const Finding& finding)
 {
     static constexpr std::string_view Names[] = {"note", "warning", "error"};
-    std::string out = printableFileName(file);
-    if (finding.line != 0)
-        out += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column);
-    out += ": ";
-    out += Names[int(finding.severity)];
-    out += ": ";
-    out += finding.message;
-    return out;
+    return place(file, finding.line, finding.column) + ": " + std::string(Names[int(finding.severity)]) + ": "
+        + finding.message;
 }
 
 std::string countLine(std::string_view file, const CheckResult& result)
@@ -775,10 +777,12 @@ std::string countLine(std::string_view file, const CheckResult& result)
 
 std::string causeLine(std::string_view file, const CheckResult& result)
 {
-    std::string out = printableFileName(file);
-    if (result.causeLine != 0)
-        out += ':' + std::to_string(result.causeLine) + ":1";
-    return out + ": " + result.cause;
+    return place(file, result.causeLine, 1) + ": " + result.cause;
+}
+
+std::string causeLine(std::string_view file, const LoadStop& stop)
+{
+    return place(file, stop.line(), 1) + ": " + stopCause(stop);
 }
 
 } // namespace civdata

@@ -71,6 +71,10 @@ CheckResult checkData(std::string_view bytes);
 // A file's name as the check prints it: escaped as texts from the file are.
 std::string printableFileName(std::string_view file);
 
+// Where in a file something is, as messages name it: "FILE:LINE:COLUMN",
+// or "FILE" for line 0; the name escaped as texts from the file are.
+std::string place(std::string_view file, std::size_t line, std::size_t column);
+
 // "FILE:LINE:COLUMN: severity: message"; "FILE: severity: message" for line 0.
 std::string formatFinding(std::string_view file, const Finding& finding);
 
@@ -80,6 +84,8 @@ std::string countLine(std::string_view file, const CheckResult& result);
 // Why an unreadable file could not be read: "FILE: permission denied", or
 // "FILE:LINE:1: out of memory" when it failed at a line.
 std::string causeLine(std::string_view file, const CheckResult& result);
+// The same for a stop of loading.
+std::string causeLine(std::string_view file, const LoadStop& stop);
 
 namespace detail {
 // checkData with the bytes handed over in pieces of pieceSize, as a file is read.

@@ -62,6 +62,10 @@ private:
 // "permission denied", "a loop of symbolic links", ...
 std::string errorCause(int error);
 
+// Why loading stopped, in words: the system's cause where the file could
+// not be opened or read, else what the file holds there.
+std::string stopCause(const LoadStop& stop);
+
 namespace Module1 {
 // True when path names a file that can be opened for reading; a folder
 // cannot. Opening never waits, not even for the writer of a named pipe.

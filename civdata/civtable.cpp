@@ -341,6 +341,11 @@ std::filesystem::path programDir()
     return program.parent_path();
 }
 
+std::string stopCause(const LoadStop& stop)
+{
+    return stop.error() ? errorCause(stop.error()) : stop.cause();
+}
+
 std::string errorCause(int error)
 {
     switch (error) {

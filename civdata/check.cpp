@@ -115,11 +115,11 @@ struct EmptyAbilities {
 
 // What the table does not keep of a line: whether it is empty, how many
 // commas it holds, how many single-character flags follow its first comma
-// before the first longer or empty one, and the facts of each field. The
-// table reader counts the commas and tells each field as it cuts it.
-class LineFacts final : public detail::FieldWatcher {
+// before the first longer or empty one, and the facts of each field, as the
+// table reader, which counts the commas, tells each field.
+class LineFacts {
 public:
-    void text(int field, const char* begin, const char* end) override
+    void text(int field, const char* begin, const char* end)
     {
         m_empty = false;
         FieldFacts& facts = m_fields[std::size_t(field)];
@@ -141,7 +141,7 @@ public:
         facts.bytes += bytes.size();
     }
 
-    void comma(int field) override
+    void comma(int field)
     {
         m_empty = false;
         m_current = field + 1;
@@ -522,7 +522,8 @@ private:
         } else if (shown.empty()) {
             add(line, 0, Severity::Warning, "civilization name " + quote(name) + " shows as an empty name");
         } else {
-            const auto [first, isNew] = m_civNames.try_emplace(std::move(shown), number, std::string(name), nameFacts);
+            const auto [first, isNew] = m_civNames.try_emplace(std::move(shown),
+                                                               CivName{number, std::string(name), nameFacts});
             if (!isNew) {
                 const CivName& other = first->second;
                 const bool same = other.name == name && sameBeyondKept(other.facts, nameFacts);
@@ -632,26 +633,25 @@ private:
     std::unordered_map<std::string, CivName> m_civNames;
 };
 
-// The file's lines, cut once, for the reader and the check alike; the
-// table keeps what the commands need of each text, and the check learns the
-// rest as the reader cuts it.
-class Reading final : public ByteSink {
+// The check of the lines the table reader cuts: the table keeps what the
+// commands need of each text, and the check learns the rest as the reader
+// tells it each field, then checks each line once the reader has taken it.
+class Reading final : public detail::FieldWatcher {
 public:
     explicit Reading(const FindingSink& sink) : m_checker(sink) { }
 
-    void feed(std::string_view piece) override { m_lines.feed(piece, *this); }
-    std::size_t line() const noexcept override { return m_reader.line(); }
-
-    void text(const char* begin, const char* end, bool lineEnds) { m_reader.text(begin, end, lineEnds); }
-
-    void endLine(LineEnd how)
+    void text(int field, const char* begin, const char* end) override { m_facts.text(field, begin, end); }
+    void comma(int field) override { m_facts.comma(field); }
+    void lineEnded(LineEnd how) override
     {
         m_facts.endLine();
-        m_reader.endLine(how);
         m_checker.lineEnded(m_reader, m_facts, how);
         m_reader.clearSpare();
         m_facts.nextLine(false);
     }
+
+    // The reader that read() feeds.
+    detail::TableReader& reader() { return m_reader; }
 
     // Checks what read() feeds.
     template <typename Read>
@@ -660,11 +660,10 @@ public:
         try {
             try {
                 read();
-                m_lines.finish(*this);
-                m_reader.endOfFile();
+                m_reader.endOfBytes();
                 m_checker.finish(m_reader);
             } catch (const std::bad_alloc&) {
-                throw LoadStop(line(), "too large to check; the memory ran out.", ENOMEM);
+                throw LoadStop(m_reader.line(), "too large to check; the memory ran out.", ENOMEM);
             }
         } catch (const LoadStop& stop) {
             // Reading on, the reader keeps its stops: this one is the file's.
@@ -678,12 +677,11 @@ public:
     {
         try {
             try {
-                readDataFile(file, *this);
-                m_lines.finish(*this);
-                m_reader.endOfFile();
+                readDataFile(file, m_reader);
+                m_reader.endOfBytes();
                 m_checker.finish(m_reader);
             } catch (const std::bad_alloc&) {
-                throw LoadStop(line(), "too large to load; the memory ran out.", ENOMEM);
+                throw LoadStop(m_reader.line(), "too large to load; the memory ran out.", ENOMEM);
             }
         } catch (const LoadStop&) {
             // The loader would have ended at a stop before the reading failed.
@@ -696,9 +694,8 @@ public:
     }
 
 private:
-    LineSplitter m_lines;
     LineFacts m_facts;
-    detail::TableReader m_reader{detail::TableReader::ReadOn{}, KeptBytes, m_facts};
+    detail::TableReader m_reader{detail::TableReader::ReadOn{}, KeptBytes, *this};
     Checker m_checker;
 };
 
@@ -719,7 +716,7 @@ CheckResult checkDataFile(const DataFile& file)
 CheckResult checkDataFile(const DataFile& file, const FindingSink& sink)
 {
     Reading reading(sink);
-    return reading.check([&] { readDataFile(file, reading); });
+    return reading.check([&] { readDataFile(file, reading.reader()); });
 }
 
 CheckedTable loadChecked(const DataFile& file)
@@ -741,7 +738,7 @@ CheckResult detail::checkInPieces(std::string_view bytes, std::size_t pieceSize)
     Reading reading(keep);
     return reading.check([&] {
         for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
-            reading.feed(bytes.substr(at, pieceSize));
+            reading.reader().feed(bytes.substr(at, pieceSize));
     });
 }
 

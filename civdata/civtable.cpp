@@ -77,22 +77,17 @@ Descriptor openForReading(const std::string& path, int& error) noexcept
 
 namespace detail {
 
-CivTable TableReader::finish()
+void TableReader::endOfBytes()
 {
     m_lines.finish(*this);
-    return takeTable();
-}
-
-void TableReader::endOfFile()
-{
     if (m_line == 1)
         stop("the file is empty; its first line should hold the technology names.");
 }
 
-CivTable TableReader::takeTable()
+CivTable TableReader::finish()
 {
-    endOfFile();
-    return std::move(m_table);
+    endOfBytes();
+    return takeTable();
 }
 
 void TableReader::text(const char* begin, const char* end, bool lineEnds)
@@ -174,7 +169,7 @@ void TableReader::takeCivilization(const char* begin, const char* end, bool line
     tell(SkillsField, begin, end);
 }
 
-void TableReader::endLine(LineEnd /*how*/)
+void TableReader::endLine(LineEnd how)
 {
     if (m_line >= 2) {
         const std::size_t k = m_line - 2;
@@ -186,6 +181,8 @@ void TableReader::endLine(LineEnd /*how*/)
     ++m_line;
     m_field = Field::Name;
     m_commas = 0;
+    if (m_watcher)
+        m_watcher->lineEnded(how);
 }
 
 void TableReader::clearSpare()
@@ -203,23 +200,11 @@ void TableReader::stop(const std::string& cause)
         m_stopped.emplace(m_line, cause);
 }
 
-CivTable loadCivTableFile(const DataFile& file, std::size_t bufferSize, const PieceSink& also)
+CivTable loadCivTableFile(const DataFile& file, std::size_t bufferSize)
 {
-    // Each piece goes to also first, as it is read, then to the table.
-    struct Reading final : ByteSink {
-        TableReader reader;
-        const PieceSink& also;
-        explicit Reading(const PieceSink& a) : also(a) { }
-        void feed(std::string_view piece) override
-        {
-            if (also)
-                also(piece);
-            reader.feed(piece);
-        }
-        std::size_t line() const noexcept override { return reader.line(); }
-    } reading(also);
-    readDataFile(file, reading, bufferSize);
-    return reading.reader.finish();
+    TableReader reader;
+    readDataFile(file, reader, bufferSize);
+    return reader.finish();
 }
 
 } // namespace detail

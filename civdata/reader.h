@@ -7,7 +7,6 @@
 #include "lines.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,15 +40,18 @@ public:
     virtual void text(int field, const char* begin, const char* end) = 0;
     // The field ends at a comma; one that the line's end ends is not told.
     virtual void comma(int field) = 0;
+    // The line has ended, and the table reader has taken it: line() is the next.
+    virtual void lineEnded(LineEnd how) = 0;
 
 protected:
     ~FieldWatcher() = default;
 };
 
 // A push parser for data.txt: feed it the bytes in pieces of any size, in
-// order, then call finish(). Every text is copied once, straight from the
-// piece into its field; a field cut by a piece boundary grows piece by piece.
-class TableReader {
+// order, as readDataFile does, then call finish(). Every text is copied
+// once, straight from the piece into its field; a field cut by a piece
+// boundary grows piece by piece.
+class TableReader final : public ByteSink {
 public:
     TableReader() = default;
     // For the check: a stop on what the file holds does not end the reading.
@@ -63,18 +65,18 @@ public:
     // whatever the file's size. Each field is told to watcher as it is cut.
     TableReader(ReadOn, std::size_t keep, FieldWatcher& watcher) : m_readOn(true), m_keep(keep), m_watcher(&watcher) { }
 
-    void feed(std::string_view bytes) { m_lines.feed(bytes, *this); } // throws LoadStop
-    CivTable finish();                                                // throws LoadStop
+    void feed(std::string_view bytes) override { m_lines.feed(bytes, *this); } // throws LoadStop
+    // The end of the bytes; throws LoadStop. endOfBytes() and then the table.
+    void endOfBytes();
+    CivTable finish();
+    CivTable takeTable() { return std::move(m_table); }
 
     // The line of the file being read, counted from 1.
-    std::size_t line() const noexcept { return m_line; }
+    std::size_t line() const noexcept override { return m_line; }
 
-    // The reader as a LineSplitter's taker, for a reader of the same lines
-    // that splits them once for itself and the table; then takeTable().
+    // As the LineSplitter's taker.
     void text(const char* begin, const char* end, bool lineEnds); // throws LoadStop
     void endLine(LineEnd how);
-    void endOfFile();     // throws LoadStop
-    CivTable takeTable(); // endOfFile(), then the table
 
     // Reading on: the table so far, and the line past the 16th civilization.
     const CivTable& table() const noexcept { return m_table; }
@@ -119,10 +121,7 @@ private:
     std::optional<LoadStop> m_stopped;
 };
 
-// Takes each piece of the file as it is read, before the loader parses it.
-using PieceSink = std::function<void(std::string_view piece)>;
-
 // LoadCivTable's reading loop with a chosen buffer size.
-CivTable loadCivTableFile(const DataFile& file, std::size_t bufferSize, const PieceSink& also = {});
+CivTable loadCivTableFile(const DataFile& file, std::size_t bufferSize);
 
 } // namespace civdata::detail

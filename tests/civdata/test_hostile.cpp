@@ -525,13 +525,22 @@ TEST(ChangedWhileRead, StopsAtTheLineReached)
         const common::ScratchDir dir("civdata-changed");
         const fs::path path = dir / "data.txt";
         std::ofstream(path, std::ios::binary) << data;
-        bool changed = false;
-        const auto changeOnce = [&](std::string_view) {
-            if (!std::exchange(changed, true))
-                change.make(path);
-        };
+        // The change comes as the first piece is read.
+        struct ChangeOnce final : ByteSink {
+            detail::TableReader reader;
+            std::function<void()> change;
+            void feed(std::string_view piece) override
+            {
+                if (change)
+                    std::exchange(change, {})();
+                reader.feed(piece);
+            }
+            std::size_t line() const noexcept override { return reader.line(); }
+        } reading;
+        reading.change = [&] { change.make(path); };
         try {
-            const CivTable table = detail::loadCivTableFile(DataFile(path.string()), 8, changeOnce);
+            readDataFile(DataFile(path.string()), reading, 8);
+            const CivTable table = reading.reader.finish();
             EXPECT_EQ(change.line, 0u) << "loaded";
             EXPECT_EQ(table.CivNames[1], "Pell");
         } catch (const LoadStop& stop) {

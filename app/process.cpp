@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
 
-#include "sanitizer.h"
+#include <sanitizer.h>
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
-#include "sanitizer.h"
+#include <sanitizer.h>
 
 #include <QApplication>
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // velmora-civs-check as a user runs it: its output, its exit status, and
 // the data.txt it finds beside itself.
 #include "command.h"
-#include "sanitizer.h"
+#include <sanitizer.h>
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
 
 TEST_F(Command, ALineLongerThanItsMemoryIsCheckedWhole)
 {
-    if (common::AddressSanitizer)
+    if (civdata::AddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
     // A first line of 256 MiB, all holes: a name twice the command's memory.
     constexpr std::size_t Size = 256 * MiB;

@@ -3,8 +3,8 @@
 // a stop with its message, or "not found"; never a crash or a hang.
 // Named pipes, pipes and devices are read as streams to their end.
 #include "civlines.h"
-#include "sanitizer.h"
 #include "scratchdir.h"
+#include <sanitizer.h>
 
 #include <civdata.h>
 #include <reader.h>
@@ -463,7 +463,7 @@ class Hostile : public ::testing::TestWithParam<Case> { };
 TEST_P(Hostile, FileHasItsDefinedOutcome)
 {
     const Case& c = GetParam();
-    if (c.memoryLimit && common::AddressSanitizer)
+    if (c.memoryLimit && civdata::AddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no memory limit can apply";
     const common::ScratchDir dir("civdata-hostile");
     const Held held = c.write(dir / "data.txt");

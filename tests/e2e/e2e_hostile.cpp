@@ -5,8 +5,8 @@
 // says, in time: the main window, the box, or one line on stderr and
 // status 1; never a hang, a signal, a second line, a program started or a
 // file or folder made.
-#include "sanitizer.h"
 #include "session.h"
+#include <sanitizer.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -336,11 +336,11 @@ void Hostile::starts()
     QFETCH(bool, traced);
     QFETCH(End, end);
     QFETCH(QString, errors);
-    if (limits.stack && common::AddressSanitizer)
+    if (limits.stack && civdata::AddressSanitizer)
         QSKIP("AddressSanitizer's frames need more stack than a small limit leaves");
-    if (limits.closedInput && common::AddressSanitizer)
+    if (limits.closedInput && civdata::AddressSanitizer)
         QSKIP("AddressSanitizer's runtime needs a descriptor of its own before the program runs");
-    if (traced && common::AddressSanitizer)
+    if (traced && civdata::AddressSanitizer)
         QSKIP("the leak check traces the program itself, so strace cannot");
 
     e2e::Session session;
@@ -369,7 +369,7 @@ void Hostile::starts()
 // up to 200 MB: the window or one line, in time.
 void Hostile::memoryLimits()
 {
-    if (common::AddressSanitizer)
+    if (civdata::AddressSanitizer)
         QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
     e2e::Session session;
     QVERIFY2(session.isReady(), qPrintable(session.error()));

@@ -6,8 +6,8 @@
 // file is given, the main window looks exactly as it does on a plain file.
 // Without a display: one line and 1.
 #include "places.h"
-#include "sanitizer.h"
 #include "session.h"
+#include <sanitizer.h>
 
 #include <QDir>
 #include <QFile>
@@ -279,7 +279,7 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
         break;
     case Start::DevZero:
     case Start::SparseFile:
-        if (common::AddressSanitizer)
+        if (civdata::AddressSanitizer)
             QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
         launch.addressSpace = MemoryLimit;
         if (start == Start::DevZero) {

@@ -149,8 +149,12 @@ TEST_F(Examples, GiveWhatTheyShow)
         SCOPED_TRACE(example.where);
         const std::string dir = prepare("example" + std::to_string(++n));
         const std::string installed = dir + "/etc/velmora-civs/data.txt";
+        // Quoted for the shell: the scratch folder's path may hold spaces.
+        std::string quotedInstalled = installed;
+        replaceAll(quotedInstalled, "'", "'\\''");
+        quotedInstalled = '\'' + quotedInstalled + '\'';
         for (auto [commandLine, shown] : example.steps) {
-            replaceAll(commandLine, InstalledData, installed);
+            replaceAll(commandLine, InstalledData, quotedInstalled);
             replaceAll(shown, InstalledData, installed);
             // As the administrator would, in the folder of the example.
             const Outcome r = run("/bin/bash", {"-c", "sudo() { \"$@\"; }; cd \"$0\" && " + commandLine, dir}, path);

@@ -156,9 +156,13 @@ TEST_F(Command, ALineLongerThanItsMemoryIsCheckedWhole)
     for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"-q", file}}) {
         const Outcome r = run(VELMORA_CHECK, args, limited);
         EXPECT_EQ(r.status, 1);
-        const std::string findings = file + ":1:" + std::to_string(Size + 1) + ": error: 1 item name, 65 expected\n"
-            + file + ":1:1: warning: no civilization lines, 16 expected\n";
-        EXPECT_EQ(r.out, (args.size() == 1 ? findings : "") + count);
+        std::string report;
+        if (args.size() == 1) {
+            report += file + ":1:" + std::to_string(Size + 1) + ": error: 1 item name, 65 expected\n";
+            report += file + ":1:1: warning: no civilization lines, 16 expected\n";
+        }
+        report += count;
+        EXPECT_EQ(r.out, report);
         EXPECT_EQ(r.err, "");
     }
 }

@@ -152,7 +152,8 @@ TEST_F(Examples, GiveWhatTheyShow)
         // Quoted for the shell: the scratch folder's path may hold spaces.
         std::string quotedInstalled = installed;
         replaceAll(quotedInstalled, "'", "'\\''");
-        quotedInstalled = '\'' + quotedInstalled + '\'';
+        quotedInstalled.insert(0, 1, '\'');
+        quotedInstalled += '\'';
         for (auto [commandLine, shown] : example.steps) {
             replaceAll(commandLine, InstalledData, quotedInstalled);
             replaceAll(shown, InstalledData, installed);

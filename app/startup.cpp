@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,23 @@ std::string printable(const QByteArray& value)
 }
 
 // ---- descriptors, stack, threads ------------------------------------------
+
+// A standard descriptor left closed would be taken by the next file opened,
+// the display connection among them, and what is meant for standard error
+// would go there: each closed one is opened on /dev/null, the lowest free
+// descriptor and so its own.
+void openStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (::open("/dev/null", O_RDWR) != fd) {
+            char cause[128];
+            std::snprintf(cause, sizeof cause, "cannot start: /dev/null: %s", std::strerror(errno));
+            stop(cause);
+        }
+    }
+}
 
 // Whether this many more descriptors can be opened now. Counted by opening
 // them, as the limit alone does not say how many are taken.
@@ -370,6 +388,7 @@ std::optional<BadSetting> findBadSetting()
 
 void prepare()
 {
+    openStandardDescriptors();
     std::set_terminate(endUncaught);
     if (!descriptorsFree(NeededDescriptors)) {
         char cause[128];

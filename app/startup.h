@@ -27,8 +27,10 @@ struct BadSetting {
 // The first such setting in this environment, if any.
 std::optional<BadSetting> findBadSetting();
 
-// Before QApplication, first thing in main: stops where too few file
-// descriptors or too little stack are left to start with; gives every
+// Before QApplication, first thing in main: opens standard input, output
+// and error on /dev/null where they are closed, before anything else opens a
+// file; stops where too few file descriptors or too little stack are left
+// to start with; gives every
 // thread a stack of its own size rather than one sized by the stack limit;
 // drops the settings findBadSetting() names, each with one line on stderr;
 // and sets, inside this process only, what keeps Qt and its libraries from

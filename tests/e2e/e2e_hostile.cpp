@@ -18,9 +18,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -47,7 +49,7 @@ QByteArray sampleData()
 
 struct Limits {
     rlim_t addressSpace = 0, descriptors = 0, stack = 0;
-    bool closedInput = false;
+    std::vector<int> closed; // standard descriptors the program starts without
 };
 
 enum class End { Window, Box, Line, WindowOrLine };
@@ -102,7 +104,7 @@ public:
         QProcess process;
         process.setProcessEnvironment(m_env);
         process.setStandardOutputFile(QProcess::nullDevice());
-        if (limits.closedInput)
+        if (std::count(limits.closed.begin(), limits.closed.end(), STDIN_FILENO))
             process.setInputChannelMode(QProcess::ForwardedInputChannel);
         process.setChildProcessModifier([limits] {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -113,8 +115,8 @@ public:
                 if (value && setrlimit(resource, &limit) != 0)
                     _exit(126);
             }
-            if (limits.closedInput)
-                close(STDIN_FILENO);
+            for (const int fd : limits.closed)
+                close(fd);
         });
         QStringList arguments;
         QString program = m_program;
@@ -292,15 +294,37 @@ void Hostile::starts_data()
         << QStringList{u"XDG_RUNTIME_DIR=/tmp"_s} << Limits() << true << End::Window << none;
 
     QTest::newRow("ulimit -n 3, no standard input")
-        << QStringList() << Limits{0, 3, 0, true} << false << End::Line << TooFewDescriptors;
+        << QStringList() << Limits{0, 3, 0, {STDIN_FILENO}} << false << End::Line << TooFewDescriptors;
     for (const rlim_t n : {5, 6, 7, 14})
         QTest::addRow("ulimit -n %d", int(n))
-            << QStringList() << Limits{0, n, 0, false} << false << End::Line << TooFewDescriptors;
-    QTest::newRow("ulimit -n 64") << QStringList() << Limits{0, 64, 0, false} << false << End::Window << none;
+            << QStringList() << Limits{0, n, 0, {}} << false << End::Line << TooFewDescriptors;
+    QTest::newRow("ulimit -n 64") << QStringList() << Limits{0, 64, 0, {}} << false << End::Window << none;
     QTest::newRow("ulimit -s 64")
-        << QStringList() << Limits{0, 0, 64 << 10, false} << false << End::Line
+        << QStringList() << Limits{0, 0, 64 << 10, {}} << false << End::Line
         << u"velmora-civs: cannot start: the stack size limit is 64 KiB, 256 KiB are needed\n"_s;
-    QTest::newRow("ulimit -s 256") << QStringList() << Limits{0, 0, 256 << 10, false} << false << End::Window << none;
+    QTest::newRow("ulimit -s 256") << QStringList() << Limits{0, 0, 256 << 10, {}} << false << End::Window << none;
+
+    // Started without a standard descriptor, with settings that make Qt
+    // talk: nothing it says may reach the display connection, which would
+    // otherwise take the lowest free descriptor. Traced, as no descriptor
+    // may be opened in its place by making a file.
+    const QString badStyle = u"QT_STYLE_OVERRIDE=bogus"_s, debug = u"QT_LOGGING_RULES=*.debug=true"_s;
+    const struct {
+        const char* what;
+        std::vector<int> fds;
+    } closings[] = {
+        {"no standard input", {STDIN_FILENO}},
+        {"no standard output", {STDOUT_FILENO}},
+        {"no standard error", {STDERR_FILENO}},
+        {"none of the three", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+    };
+    for (const auto& closing : closings) {
+        const bool errors = std::count(closing.fds.begin(), closing.fds.end(), STDERR_FILENO) == 0;
+        for (const QString& setting : {badStyle, debug})
+            QTest::addRow("%s, %s", closing.what, qPrintable(setting))
+                << QStringList{setting} << Limits{0, 0, 0, closing.fds} << true << End::Window
+                << (errors ? QString() : none);
+    }
 
     for (const char* value : {"0", "nan", "1e308", "-1", "100", "inf", "two"}) {
         const QString setting = u"QT_SCALE_FACTOR="_s + QLatin1StringView(value);
@@ -338,7 +362,7 @@ void Hostile::starts()
     QFETCH(QString, errors);
     if (limits.stack && civdata::AddressSanitizer)
         QSKIP("AddressSanitizer's frames need more stack than a small limit leaves");
-    if (limits.closedInput && civdata::AddressSanitizer)
+    if (!limits.closed.empty() && civdata::AddressSanitizer)
         QSKIP("AddressSanitizer's runtime needs a descriptor of its own before the program runs");
     if (traced && civdata::AddressSanitizer)
         QSKIP("the leak check traces the program itself, so strace cannot");
@@ -378,7 +402,7 @@ void Hostile::memoryLimits()
     bool loaded = false;
     for (rlim_t mb = 40; mb <= 200; mb += 10) {
         Start start(session, m_install->program(), home.path());
-        const Outcome outcome = start.run(Limits{mb * MiB, 0, 0, false});
+        const Outcome outcome = start.run(Limits{mb * MiB, 0, 0, {}});
         if (!loaded && outcome.status == 127 && outcome.errors.contains(u"error while loading shared libraries"))
             continue; // below the loader's floor
         loaded = true;

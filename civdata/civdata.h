@@ -67,8 +67,9 @@ std::string errorCause(int error);
 std::string stopCause(const LoadStop& stop);
 
 namespace Module1 {
-// True when path names a file that can be opened for reading; a folder
-// cannot. Opening never waits, not even for the writer of a named pipe.
+// True when path names a file that can be opened for reading: a regular
+// file or a pipe, not a folder, a device or a socket. Opening never waits,
+// not even for the writer of a named pipe.
 bool FileExists(const std::string& path) noexcept;
 } // namespace Module1
 
@@ -112,8 +113,9 @@ private:
 
 // Opens file once, as FileExists does (standard input is open already),
 // and feeds every byte to sink up to the end, in pieces of at most
-// bufferSize: a pipe, a named pipe or a device too, as a stream (a named
-// pipe without a writer is empty). Throws
+// bufferSize: a pipe or a named pipe too, as a stream (a named pipe
+// without a writer is empty); a device, which need never end, is refused
+// as FileExists refuses it, also as standard input. Throws
 // LoadStop: "data.txt not found." where FileExists says false; a failed
 // read, memory running out in sink, or a regular file whose size or
 // modification time at the end differs from the open, as a stop at sink's

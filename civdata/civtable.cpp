@@ -51,8 +51,9 @@ private:
 // The one open of a file to read. Without O_NONBLOCK, opening a named pipe
 // waits until some writer comes; with it the open returns at once, and
 // reads are made to wait again afterwards, so a stream is read to its end.
-// Closed, and so false, for what cannot be read as a file: a folder. error
-// tells why it is closed.
+// Closed, and so false, for what cannot be read as a file: a folder, and a
+// device, which need never end (/dev/zero, a terminal). error tells why it
+// is closed.
 Descriptor openForReading(const std::string& path, int& error) noexcept
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -61,8 +62,8 @@ Descriptor openForReading(const std::string& path, int& error) noexcept
         error = errno;
         return Descriptor(-1);
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = EISDIR;
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
         return Descriptor(-1);
     }
     const int flags = ::fcntl(file.get(), F_GETFL);

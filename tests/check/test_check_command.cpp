@@ -110,6 +110,7 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
              return path;
          },
          "not a regular file or stream"},
+        {"a device that never ends", [] { return std::string("/dev/zero"); }, "not a regular file or stream"},
         {"a path through a file", [&] { return write("plain", "x") + "/data.txt"; },
          "a part of the path is not a folder"},
         {"a file without read permission",

@@ -221,6 +221,7 @@ TEST_F(Query, EveryExitStatus)
          2,
          "velmora-civs-query: no civilization 'Vale'; 'velmora-civs-query list civs' names them all\n"},
         {{"--file", missing, "civ", "Aldreni"}, 2, "velmora-civs-query: " + missing + ": no such file\n"},
+        {{"--file", "/dev/zero", "list", "civs"}, 2, "velmora-civs-query: /dev/zero: not a regular file or stream\n"},
         {{"--file", seventeen, "list", "civs"},
          2,
          "velmora-civs-query: " + seventeen + ":18:1: more than 16 civilization lines (only 16 fit).\n"},

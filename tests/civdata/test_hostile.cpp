@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Hostile data.txt files on disk, each with its defined outcome: a table,
 // a stop with its message, or "not found"; never a crash or a hang.
-// Named pipes, pipes and devices are read as streams to their end.
+// Named pipes and pipes are read as streams to their end; devices, which
+// need never end, are not read at all.
 #include "civlines.h"
 #include "scratchdir.h"
 #include <sanitizer.h>
@@ -306,7 +307,8 @@ std::vector<Case> hostileCases()
          {}},
         {"data.txt is a dangling link", [](const fs::path& f) { return linkTo(f.parent_path() / "gone")(f); }, {}, {}},
         {"data.txt is empty", bytes(""), {}, EmptyFile},
-        {"data.txt links to /dev/null", linkTo("/dev/null"), {}, EmptyFile},
+        {"data.txt links to /dev/null", linkTo("/dev/null"), {}, {}},
+        {"data.txt links to /dev/zero", linkTo("/dev/zero"), {}, {}},
         {"data.txt is a socket", unixSocket, {}, {}},
         {"data.txt is a named pipe without a writer",
          [](const fs::path& f) {
@@ -333,7 +335,6 @@ std::vector<Case> hostileCases()
          linkTo("/proc/self/mem"),
          {},
          "data.txt, line 1: the file could not be read: Input/output error."},
-        {"data.txt links to /dev/zero, memory limited", linkTo("/dev/zero"), {}, TooLarge, MemoryLimit},
         {"a sparse 4 GiB file, memory limited",
          [](const fs::path& f) { return sparse(f, FourGiB); },
          {},

@@ -174,7 +174,8 @@ void Startup::stops_data()
         << Start::NamedPipeWithoutWriter << Empty << u"%1/data.txt: "_s + Empty;
     QTest::newRow("a sparse 4 GiB file under ulimit -v 2G")
         << Start::SparseFile << TooLarge << u"%1/data.txt: "_s + TooLarge;
-    QTest::newRow("/dev/zero under ulimit -v 2G") << Start::DevZero << TooLarge << u"/dev/zero: "_s + TooLarge;
+    QTest::newRow("a link to /dev/zero, which never ends")
+        << Start::DevZero << NotFound << u"/dev/zero: "_s + NotFound + u" (not a regular file or stream)"_s;
     QTest::newRow("the program file deleted") << Start::ProgramDeleted << NotFound << unknown;
     QTest::newRow("no /proc") << Start::ProcHidden << NotFound << unknown;
     QTest::newRow("a program path past PATH_MAX") << Start::PathTooLong << NotFound << unknown;
@@ -278,17 +279,16 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
         QVERIFY(mkfifo(QFile::encodeName(install.path(u"data.txt"_s)).constData(), 0600) == 0);
         break;
     case Start::DevZero:
-    case Start::SparseFile:
+        QVERIFY(QFile::link(u"/dev/zero"_s, install.path(u"data.txt"_s)));
+        break;
+    case Start::SparseFile: {
         if (civdata::AddressSanitizer)
             QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
         launch.addressSpace = MemoryLimit;
-        if (start == Start::DevZero) {
-            QVERIFY(QFile::link(u"/dev/zero"_s, install.path(u"data.txt"_s)));
-        } else {
-            QFile sparse(install.path(u"data.txt"_s));
-            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 30));
-        }
+        QFile sparse(install.path(u"data.txt"_s));
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 30));
         break;
+    }
     case Start::ProgramDeleted:
         // The shell holds the program file open, removes it and runs it
         // through the open handle.

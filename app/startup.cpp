@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
+#include <printable.h>
 #include <sanitizer.h>
 
 #include <QApplication>
@@ -106,16 +107,12 @@ const SettingRule SettingRules[] = {
     {"QT_FONT_DPI", dpiIsUsable, "the font DPI must be a whole number from 24 to 960"},
 };
 
-// A value as it can stand in one line: printable, and not too long.
-std::string printable(const QByteArray& value)
+// A value as it can stand in one line, escaped as file names are, and not
+// too long.
+std::string shownValue(std::string_view value)
 {
-    constexpr qsizetype Longest = 40;
-    std::string text;
-    for (const char c : value.left(Longest))
-        text += (c >= 0x20 && c < 0x7f) ? c : '?';
-    if (value.size() > Longest)
-        text += "...";
-    return text;
+    constexpr std::size_t Longest = 40;
+    return civdata::printable(value, "\\", Longest);
 }
 
 // ---- descriptors, stack, threads ------------------------------------------
@@ -259,10 +256,20 @@ std::mutex s_heldLock;
 QList<HeldMessage> s_held;
 QtMessageHandler s_previousHandler = nullptr;
 
-QString quoted(const QString& text)
+// Text that the environment gave Qt, as file names are printed: control
+// characters and bytes that are not UTF-8 escaped, and a backslash before
+// the backslash and each of quotes.
+QString escaped(const QString& text, std::string_view quotes = "\\")
 {
-    static const QRegularExpression inQuotes(uR"re("([^"]*)")re"_s);
-    return inQuotes.match(text).captured(1);
+    return QString::fromStdString(civdata::printable(text.toStdString(), quotes));
+}
+
+// The plugin that Qt's message on it names: "... plugin "NAME" in "FOLDER" ...".
+QString pluginNamed(const QString& text)
+{
+    static const QRegularExpression named(uR"re(plugin "(.*?)" in ")re"_s,
+                                          QRegularExpression::DotMatchesEverythingOption);
+    return named.match(text).captured(1);
 }
 
 // Why a platform plugin that is there did not load, as the loader says.
@@ -275,7 +282,7 @@ QString loadError(const QString& plugin)
         return {};
     }
     const char* error = ::dlerror();
-    return error ? u" ("_s + QString::fromLocal8Bit(error) + u')' : QString();
+    return error ? u" ("_s + escaped(QString::fromLocal8Bit(error)) + u')' : QString();
 }
 
 // The cause of a start that Qt ends, from what it said before. A plugin
@@ -288,20 +295,21 @@ QString fatalCause(const QString& fatal)
     };
     for (const HeldMessage& held : s_held) {
         if (held.category == "qt.qpa.plugin" && held.text.startsWith(u"Could not find the Qt platform plugin"))
-            return u"the Qt platform plugin \"%1\" is not installed"_s.arg(quoted(held.text));
+            return u"the Qt platform plugin \"%1\" is not installed"_s.arg(escaped(pluginNamed(held.text), "\"\\"));
     }
     const bool noX = said(u"could not connect to display"), noWayland = said(u"Failed to create wl_display");
     for (const HeldMessage& held : s_held) {
         if (held.category != "qt.qpa.plugin" || !held.text.startsWith(u"Could not load the Qt platform plugin"))
             continue;
-        const QString plugin = quoted(held.text);
+        const QString plugin = pluginNamed(held.text);
         const bool triedDisplay = (plugin == u"xcb" && noX) || (plugin.startsWith(u"wayland") && noWayland);
         if (!triedDisplay)
-            return u"the Qt platform plugin \"%1\" could not be loaded"_s.arg(plugin) + loadError(plugin);
+            return u"the Qt platform plugin \"%1\" could not be loaded"_s.arg(escaped(plugin, "\"\\"))
+                + loadError(plugin);
     }
     if (noX || noWayland)
         return u"cannot open a display (DISPLAY or WAYLAND_DISPLAY)"_s;
-    return fatal.section(u'\n', 0, 0).trimmed();
+    return escaped(fatal.section(u'\n', 0, 0).trimmed());
 }
 
 bool aboutHiddenRuntimeDir(const QString& text)
@@ -321,7 +329,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         QString reason = text.mid(threadFailed.size()).trimmed();
         if (reason.startsWith(u'(') && reason.endsWith(u')'))
             reason = reason.mid(1, reason.size() - 2);
-        stop((u"cannot start a thread: "_s + reason).toStdString());
+        stop((u"cannot start a thread: "_s + escaped(reason)).toStdString());
     }
     if (!aboutHiddenRuntimeDir(text))
         s_held.append({type, context.category, text});
@@ -400,8 +408,8 @@ void prepare()
     sizeThreadStacks();
 
     while (const auto bad = findBadSetting()) {
-        const std::string line = "velmora-civs: ignoring " + bad->name + "="
-            + printable(QByteArray::fromStdString(bad->value)) + ": " + bad->rule + "\n";
+        const std::string line = "velmora-civs: ignoring " + bad->name + "=" + shownValue(bad->value) + ": " + bad->rule
+            + "\n";
         std::fputs(line.c_str(), stderr);
         ::unsetenv(bad->name.c_str());
     }
@@ -432,7 +440,8 @@ void releaseMessages()
 void afterApplication(QApplication& app)
 {
     if (QGuiApplication::screens().isEmpty())
-        stop((u"no screen to show a window on (platform "_s + QGuiApplication::platformName() + u')').toStdString());
+        stop((u"no screen to show a window on (platform "_s + escaped(QGuiApplication::platformName()) + u')')
+                 .toStdString());
 #if VELMORA_HAVE_XCB
     // Qt looks for the root window's address only through a session bus.
     if (s_noSessionBus && qgetenv("AT_SPI_BUS_ADDRESS").isEmpty() && QGuiApplication::platformName() == u"xcb") {

@@ -341,10 +341,17 @@ void Hostile::starts_data()
     }
     QTest::newRow("QT_FONT_DPI=96, kept")
         << QStringList{u"QT_FONT_DPI=96"_s} << Limits() << false << End::Window << none;
+    // What a setting holds reaches the terminal as a file's name does.
+    QTest::newRow("QT_SCALE_FACTOR with a terminal's title in it")
+        << QStringList{u"QT_SCALE_FACTOR=\x1b]0;PWNED\a\x1b[2J"_s} << Limits() << false << End::Window
+        << ignoring("QT_SCALE_FACTOR=\\x1b]0;PWNED\\x07\\x1b[2J", scaleRule);
 
     QTest::newRow("a platform that is not there")
         << QStringList{u"QT_QPA_PLATFORM=bogus"_s} << Limits() << false << End::Line
         << u"velmora-civs: the Qt platform plugin \"bogus\" is not installed\n"_s;
+    QTest::newRow("a platform with control characters, quotes and backslashes")
+        << QStringList{u"QT_QPA_PLATFORM=bo\x1b[31m\"gus\\\r\n"_s} << Limits() << false << End::Line
+        << u"velmora-civs: the Qt platform plugin \"bo\\x1b[31m\\\"gus\\\\\\x0d\\x0a\" is not installed\n"_s;
     QTest::newRow("a frame buffer that is not there")
         << QStringList{u"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent"_s} << Limits() << false << End::Line
         << u"velmora-civs: no screen to show a window on (platform linuxfb)\n"_s;

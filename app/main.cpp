@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
@@ -109,9 +110,12 @@ int run(QApplication& app, const std::optional<std::string>& dataFile)
         startup::releaseMessages();
         return app.exec();
     } catch (const civdata::LoadStop& stop) {
+        // A box needs memory that may not be there.
+        if (stop.error() == ENOMEM)
+            startup::stop(stopLine(file, stop));
         return showStop(QString::fromLocal8Bit(stop.what()), stopLine(file, stop));
     } catch (const std::bad_alloc&) {
-        return showStop(u"Velmora Civs ran out of memory and has to close."_s);
+        startup::stop("out of memory");
     } catch (const std::exception& error) {
         return showStop(u"Velmora Civs has to close: %1"_s.arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {

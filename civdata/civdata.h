@@ -120,7 +120,7 @@ private:
 // read, memory running out in sink, or a regular file whose size or
 // modification time at the end differs from the open, as a stop at sink's
 // line; the first two with their error number. Stops that sink throws pass
-// through.
+// through, and std::bad_alloc where no buffer can be had at all.
 void readDataFile(const DataFile& file, ByteSink& sink, std::size_t bufferSize = ReadBufferSize);
 
 // The data.txt that the program in programDir reads.

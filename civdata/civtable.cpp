@@ -240,8 +240,9 @@ void readDataFile(const DataFile& file, ByteSink& sink, std::size_t bufferSize)
         return ::fstat(fd, &now) == 0 && now.st_size == atOpen.st_size && now.st_mtim.tv_sec == atOpen.st_mtim.tv_sec
             && now.st_mtim.tv_nsec == atOpen.st_mtim.tv_nsec;
     };
+    // Memory too short for the buffer is no fault of the file's.
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     try {
-        const std::unique_ptr<char[]> buffer(new char[bufferSize]);
         for (;;) {
             const ssize_t got = ::read(fd, buffer.get(), bufferSize);
             if (got > 0) {

@@ -257,6 +257,7 @@ private slots:
     void starts_data();
     void starts();
     void memoryLimits();
+    void tooLargeToLoad();
     void cutShortWhileRead();
 
 private:
@@ -417,6 +418,28 @@ void Hostile::memoryLimits()
         QVERIFY2(wrong.isEmpty(), qPrintable(u"ulimit -v %1 MB: "_s.arg(mb) + wrong));
     }
     QVERIFY2(loaded, "the loader could not start the program under 200 MB");
+}
+
+// data.txt too large for the memory there is: one line that says so, and
+// no box, which would need memory that may not be there.
+void Hostile::tooLargeToLoad()
+{
+    if (common::AddressSanitizer)
+        QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
+    e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
+    QVERIFY2(install.isValid(), qPrintable(install.error()));
+    QFile sparse(install.path(u"data.txt"_s));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 30));
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    Start start(session, install.program(), home.path());
+    const Outcome outcome = start.run(Limits{2048 * MiB, 0, 0, {}});
+    const QString wrong = judge(outcome, End::Line,
+                                u"velmora-civs: data.txt, line 1: too large to load; the memory ran out.\n"_s);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // data.txt cut short while the program reads it: the box, never the window

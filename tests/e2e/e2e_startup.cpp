@@ -2,9 +2,10 @@
 // Every start ends in a defined way. Where data.txt cannot be loaded, the
 // program shows one message box with the cause, says on stderr which file
 // it read, ends with status 1 once the box is dismissed, and never shows
-// its main window. Where it is a stream, or its texts are huge, or another
-// file is given, the main window looks exactly as it does on a plain file.
-// Without a display: one line and 1.
+// its main window (memory running out while it is read ends with one line
+// instead: e2e_hostile). Where it is a stream, or its texts are huge, or
+// another file is given, the main window looks exactly as it does on a
+// plain file. Without a display: one line and 1.
 #include "places.h"
 #include "session.h"
 #include <sanitizer.h>
@@ -29,8 +30,6 @@ namespace {
 
 const QString NotFound = u"data.txt not found."_s;
 const QString Empty = u"data.txt, line 1: the file is empty; its first line should hold the technology names."_s;
-const QString TooLarge = u"data.txt, line 1: too large to load; the memory ran out."_s;
-constexpr quint64 MemoryLimit = quint64(2) << 30;
 
 enum class Start {
     Missing,
@@ -40,7 +39,6 @@ enum class Start {
     EmptyFile,
     NamedPipeWithoutWriter,
     DevZero,
-    SparseFile,
     ProgramDeleted,
     ProcHidden,
     PathTooLong,
@@ -172,8 +170,6 @@ void Startup::stops_data()
     QTest::newRow("empty") << Start::EmptyFile << Empty << u"%1/data.txt: "_s + Empty;
     QTest::newRow("a named pipe without a writer")
         << Start::NamedPipeWithoutWriter << Empty << u"%1/data.txt: "_s + Empty;
-    QTest::newRow("a sparse 4 GiB file under ulimit -v 2G")
-        << Start::SparseFile << TooLarge << u"%1/data.txt: "_s + TooLarge;
     QTest::newRow("a link to /dev/zero, which never ends")
         << Start::DevZero << NotFound << u"/dev/zero: "_s + NotFound + u" (not a regular file or stream)"_s;
     QTest::newRow("the program file deleted") << Start::ProgramDeleted << NotFound << unknown;
@@ -189,7 +185,7 @@ void Startup::stops_data()
 // every other start with that message must show, pixel for pixel.
 Start Startup::plainCause(const QString& message)
 {
-    return message == NotFound ? Start::Missing : message == Empty ? Start::EmptyFile : Start::SparseFile;
+    return message == NotFound ? Start::Missing : Start::EmptyFile;
 }
 
 void Startup::stops()
@@ -281,14 +277,6 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
     case Start::DevZero:
         QVERIFY(QFile::link(u"/dev/zero"_s, install.path(u"data.txt"_s)));
         break;
-    case Start::SparseFile: {
-        if (civdata::AddressSanitizer)
-            QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
-        launch.addressSpace = MemoryLimit;
-        QFile sparse(install.path(u"data.txt"_s));
-        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 30));
-        break;
-    }
     case Start::ProgramDeleted:
         // The shell holds the program file open, removes it and runs it
         // through the open handle.

@@ -122,6 +122,68 @@ bool installed(FcConfig* config, const char* family)
     return found;
 }
 
+// A configuration whose caches are only ever read. A font folder whose
+// cache is missing or older than the folder, as right after fonts are
+// installed, is scanned, and its new cache written into the first cache
+// folder that can be written to or made: the user's, the system's as root.
+// Named first, /dev/null is that folder for everyone, and nothing can be
+// made in it; the caches are still found in the folders named after it.
+FcConfig* newConfiguration()
+{
+    constexpr char ReadOnlyCaches[] = "<fontconfig><cachedir>/dev/null</cachedir></fontconfig>";
+    FcConfig* config = FcConfigCreate();
+    if (config && !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(ReadOnlyCaches), FcTrue)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+// What fontconfig would load by itself, FONTCONFIG_FILE and the rest
+// honoured, with read-only caches.
+FcConfig* buildWhole()
+{
+    FcConfig* config = newConfiguration();
+    if (config && !(FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigBuildFonts(config))) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+// The narrowed configuration, built; none where it cannot be made or some
+// list of faces has nothing installed in it.
+FcConfig* buildNarrowed(std::initializer_list<Faces> needed)
+{
+    if (configuredElsewhere())
+        return nullptr;
+    const std::string xml = narrowedConfiguration();
+    FcConfig* config = xml.empty() ? nullptr : newConfiguration();
+    if (!config)
+        return nullptr;
+    const auto anyInstalled = [config](Faces faces) {
+        return std::any_of(faces.begin(), faces.end(),
+                           [config](const char* family) { return installed(config, family); });
+    };
+    if (!(FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue)
+          && FcConfigBuildFonts(config) && std::all_of(needed.begin(), needed.end(), anyInstalled))) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+// Makes config current, where there is one; the current one holds a
+// reference of its own.
+bool makeCurrent(FcConfig* config)
+{
+    if (!config)
+        return false;
+    const bool made = FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+    return made;
+}
+
 } // namespace
 
 namespace detail {
@@ -169,21 +231,9 @@ Span includeOf(std::string_view xml, const fs::path& base, const fs::path& folde
 
 bool useOwnConfiguration(std::initializer_list<Faces> needed)
 {
-    s_own = false;
-    if (configuredElsewhere())
-        return false;
-    const std::string xml = narrowedConfiguration();
-    FcConfig* config = xml.empty() ? nullptr : FcConfigCreate();
-    if (!config)
-        return false;
-    const auto anyInstalled = [config](Faces faces) {
-        return std::any_of(faces.begin(), faces.end(),
-                           [config](const char* family) { return installed(config, family); });
-    };
-    s_own = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue)
-        && FcConfigBuildFonts(config) && std::all_of(needed.begin(), needed.end(), anyInstalled)
-        && FcConfigSetCurrent(config);
-    FcConfigDestroy(config); // the current configuration holds a reference of its own
+    s_own = makeCurrent(buildNarrowed(needed));
+    if (!s_own)
+        makeCurrent(buildWhole());
     return s_own;
 }
 
@@ -192,10 +242,7 @@ void useSystemConfiguration()
     if (!s_own)
         return;
     s_own = false;
-    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
-        FcConfigSetCurrent(config);
-        FcConfigDestroy(config);
-    }
+    makeCurrent(buildWhole());
 }
 
 void coverText(QStringView text, const QList<QFont>& fonts)

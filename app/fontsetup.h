@@ -28,11 +28,13 @@ using Faces = std::span<const char* const>;
 // Before QApplication: makes the narrowed configuration current when the
 // system's is the one fontconfig would load (no other file named in the
 // environment, no configuration of the user or the site) and every list
-// has an installed face. True when it did; otherwise fontconfig loads its
-// whole configuration when Qt first asks for it, as usual.
+// has an installed face. True when it did; otherwise the whole
+// configuration is current. Either reads the font caches and writes none:
+// a font folder newer than its cache is scanned at every start instead.
 bool useOwnConfiguration(std::initializer_list<Faces> needed);
 
-// Makes fontconfig's whole configuration current, from here on.
+// Makes fontconfig's whole configuration current, from here on, with the
+// caches read-only too.
 void useSystemConfiguration();
 
 // Text that the faces of these fonts cannot draw whole takes fallback

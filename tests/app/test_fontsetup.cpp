@@ -3,6 +3,7 @@
 // finds every font the system's finds and gives the window's faces the same
 // rendering; when it must not, and the switch to the whole configuration.
 #include "fontsetup.h"
+#include "listing.h"
 #include "look/faces.h"
 
 #include <QDir>
@@ -13,9 +14,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <array>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +33,26 @@ struct FcConfigFree {
 };
 using ConfigPtr = std::unique_ptr<FcConfig, FcConfigFree>;
 
+// A configuration that writes no cache: the first cache folder that can be
+// written to is where fontconfig puts the cache of a folder it scanned, and
+// nothing can be made in /dev/null. The user's fonts that the tests add
+// have none, and as root the system's cache folder would get one.
+ConfigPtr readOnlyCaches()
+{
+    ConfigPtr config(FcConfigCreate());
+    const auto xml = reinterpret_cast<const FcChar8*>("<fontconfig><cachedir>/dev/null</cachedir></fontconfig>");
+    if (!config || !FcConfigParseAndLoadFromMemory(config.get(), xml, FcTrue))
+        return nullptr;
+    return config;
+}
+
 // What fontconfig loads by itself, from the environment as it is now.
 ConfigPtr systemConfiguration()
 {
-    return ConfigPtr(FcInitLoadConfigAndFonts());
+    ConfigPtr config = readOnlyCaches();
+    if (!config || !FcConfigParseAndLoad(config.get(), nullptr, FcTrue) || !FcConfigBuildFonts(config.get()))
+        return nullptr;
+    return config;
 }
 
 FileSet configFiles(FcConfig* config)
@@ -111,6 +132,16 @@ QString someFontFile()
 
 const std::array<const char*, 1> Nowhere{"Velmora Nonesuch Sans"};
 
+QStringList cacheDirs(FcConfig* config)
+{
+    QStringList dirs;
+    FcStrList* list = FcConfigGetCacheDirs(config);
+    while (FcChar8* dir = FcStrListNext(list))
+        dirs << QFile::decodeName(reinterpret_cast<const char*>(dir));
+    FcStrListDone(list);
+    return dirs;
+}
+
 enum class Setting { None, FontconfigFile, FontconfigPath, UserConfig, UserConfD, OldUserConfig, MissingFaces };
 
 } // namespace
@@ -124,6 +155,8 @@ private slots:
     void choice();
     void ownFindsWhatSystemFinds();
     void textOutsideTheFaces();
+    void staleCacheWritesNothing_data();
+    void staleCacheWritesNothing();
     void confDIncludeFoundHoweverWritten_data();
     void confDIncludeFoundHoweverWritten();
 
@@ -265,6 +298,64 @@ void TestFontSetup::textOutsideTheFaces()
     FcConfig* system = FcConfigGetCurrent();
     fontsetup::useSystemConfiguration(); // once is enough
     QCOMPARE(FcConfigGetCurrent(), system);
+}
+
+void TestFontSetup::staleCacheWritesNothing_data()
+{
+    QTest::addColumn<Setting>("setting");
+    QTest::addColumn<bool>("whole"); // switched to the whole configuration afterwards
+    QTest::newRow("the narrowed configuration") << Setting::None << false;
+    QTest::newRow("the narrowed one, then the whole one") << Setting::None << true;
+    QTest::newRow("the whole one, as FONTCONFIG_FILE is set") << Setting::FontconfigFile << false;
+}
+
+// A font folder of the user's newer than its cache, as right after a font
+// is installed there: the new font is found, and no cache is written,
+// neither the user's nor, as root, the system's.
+void TestFontSetup::staleCacheWritesNothing()
+{
+    QFETCH(Setting, setting);
+    QFETCH(bool, whole);
+    const QString font = someFontFile();
+    QVERIFY2(!font.isEmpty(), "no TrueType font installed");
+    const QDir home(m_home->path());
+    const QString fonts = home.filePath(u".local/share/fonts"_s), cache = home.filePath(u".cache/fontconfig"_s);
+    QVERIFY(QDir().mkpath(fonts) && QDir().mkpath(cache));
+    QVERIFY(QFile::copy(font, fonts + u"/mine.ttf"_s));
+    {
+        // Its cache, as fc-cache makes it in the user's cache folder.
+        const ConfigPtr maker(FcConfigCreate());
+        const QByteArray xml = "<fontconfig><dir>" + fonts.toHtmlEscaped().toUtf8() + "</dir><cachedir>"
+            + cache.toHtmlEscaped().toUtf8() + "</cachedir></fontconfig>";
+        QVERIFY(FcConfigParseAndLoadFromMemory(maker.get(), reinterpret_cast<const FcChar8*>(xml.constData()), FcTrue)
+                && FcConfigBuildFonts(maker.get()));
+    }
+    const QStringList caches = QDir(cache).entryList({u"*.cache-*"_s}, QDir::Files);
+    QCOMPARE(caches.size(), 1);
+    const QString later = fonts + u"/later.ttf"_s;
+    QVERIFY(QFile::copy(font, later));
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(fonts).constData(), times, 0) == 0);
+    const QStringList before = common::listing(home.path());
+    const QStringList systemCaches = cacheDirs(systemConfiguration().get());
+    for (const QString& dir : systemCaches)
+        QVERIFY2(dir == cache || !QFile::exists(dir + u'/' + caches.front()), qPrintable(dir));
+
+    if (setting == Setting::FontconfigFile)
+        qputenv("FONTCONFIG_FILE", "fonts.conf");
+    QCOMPARE(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}), setting == Setting::None);
+    if (whole)
+        fontsetup::useSystemConfiguration();
+
+    for (const QString& dir : systemCaches) {
+        const QString written = dir + u'/' + caches.front();
+        if (dir != cache && QFile::exists(written)) {
+            QFile::remove(written);
+            QFAIL(qPrintable(u"wrote "_s + written));
+        }
+    }
+    QCOMPARE(common::listing(home.path()), before);
+    QVERIFY(fontFiles(FcConfigGetCurrent()).count(QFile::encodeName(later).toStdString() + "#0"));
 }
 
 // A distribution may write the include of conf.d any way XML allows; only

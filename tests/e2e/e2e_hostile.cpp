@@ -5,6 +5,7 @@
 // says, in time: the main window, the box, or one line on stderr and
 // status 1; never a hang, a signal, a second line, a program started or a
 // file or folder made.
+#include "listing.h"
 #include "session.h"
 #include <sanitizer.h>
 
@@ -20,12 +21,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -237,15 +243,72 @@ QStringList tracesLeft(const QString& trace, const QString& program)
     return left;
 }
 
-QStringList listing(const QString& dir)
+// The cache folders that fontconfig names, as this environment resolves
+// them; read from the configuration alone, which writes nothing.
+QStringList fontCacheDirs()
 {
-    QStringList names;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
+    QStringList dirs;
+    FcConfig* config = FcConfigCreate();
+    if (config && FcConfigParseAndLoad(config, nullptr, FcFalse)) {
+        FcStrList* list = FcConfigGetCacheDirs(config);
+        while (FcChar8* dir = FcStrListNext(list))
+            dirs << QFile::decodeName(reinterpret_cast<const char*>(dir));
+        FcStrListDone(list);
+    }
+    if (config)
+        FcConfigDestroy(config);
+    return dirs;
+}
+
+// Fonts of the user's in home: count links to the system's font files in
+// the user's font folder, a hundred to a folder below it, and their caches
+// in the user's cache folder, made as fc-cache makes them. Gives the names
+// of those caches; none, with the reason in error, where they could not be
+// made.
+QStringList addUserFonts(const QString& home, int count, QString& error)
+{
+    QStringList system;
+    QDirIterator it(u"/usr/share/fonts"_s, {u"*.ttf"_s, u"*.otf"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
-        names << it.next();
-    names.sort();
-    return names;
+        system << it.next();
+    if (system.isEmpty()) {
+        error = u"no TrueType or OpenType font in /usr/share/fonts"_s;
+        return {};
+    }
+    const QString fonts = home + u"/.local/share/fonts"_s, cache = home + u"/.cache/fontconfig"_s;
+    for (int n = 0; n < count; ++n) {
+        const QString folder = fonts + u"/%1"_s.arg(n / 100);
+        const QString& font = system[n % system.size()];
+        if (!QDir().mkpath(folder) || !QFile::link(font, folder + u"/font%1."_s.arg(n) + QFileInfo(font).suffix())) {
+            error = u"cannot link a font into "_s + folder;
+            return {};
+        }
+    }
+    // A configuration of its own that names only these, so that nothing
+    // else is cached anywhere.
+    const QString conf = home + u"/fc-cache.conf"_s;
+    QFile file(conf);
+    const QByteArray xml = "<fontconfig><dir>" + fonts.toHtmlEscaped().toUtf8() + "</dir><cachedir>"
+        + cache.toHtmlEscaped().toUtf8() + "</cachedir></fontconfig>\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size()) {
+        error = u"cannot write "_s + conf;
+        return {};
+    }
+    file.close();
+    QProcess fcCache;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"FONTCONFIG_FILE"_s, conf);
+    fcCache.setProcessEnvironment(env);
+    fcCache.start(u"fc-cache"_s, {});
+    if (!fcCache.waitForFinished(e2e::Patience) || fcCache.exitStatus() != QProcess::NormalExit
+        || fcCache.exitCode() != 0) {
+        error = u"fc-cache failed: "_s + QString::fromLocal8Bit(fcCache.readAllStandardError());
+        return {};
+    }
+    QStringList caches = QDir(cache).entryList({u"*.cache-*"_s}, QDir::Files);
+    if (caches.isEmpty())
+        error = u"fc-cache made no cache in "_s + cache;
+    return caches;
 }
 
 } // namespace
@@ -258,6 +321,7 @@ private slots:
     void starts();
     void memoryLimits();
     void tooLargeToLoad();
+    void staleFontCache();
     void cutShortWhileRead();
 
 private:
@@ -385,11 +449,11 @@ void Hostile::starts()
 
     Start start(session, m_install->program(), home.path());
     start.apply(environment);
-    const QStringList before = listing(home.path());
+    const QStringList before = common::listing(home.path());
     const Outcome outcome = start.run(limits, trace);
     const QString wrong = judge(outcome, end, errors);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QCOMPARE(listing(home.path()), before);
+    QCOMPARE(common::listing(home.path()), before);
     if (traced) {
         const QStringList left = tracesLeft(trace, m_install->program());
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
@@ -424,7 +488,7 @@ void Hostile::memoryLimits()
 // no box, which would need memory that may not be there.
 void Hostile::tooLargeToLoad()
 {
-    if (common::AddressSanitizer)
+    if (civdata::AddressSanitizer)
         QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
     e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
@@ -440,6 +504,56 @@ void Hostile::tooLargeToLoad()
     const QString wrong = judge(outcome, End::Line,
                                 u"velmora-civs: data.txt, line 1: too large to load; the memory ran out.\n"_s);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// Right after fonts were installed, their folder is newer than its cache:
+// fontconfig scans it, and would write a new cache into the first cache
+// folder it can write to, the user's, or the system's as root. The window
+// starts, and nothing is written anywhere: not in the home, not in any
+// cache folder, and, traced, no file is made at all.
+void Hostile::staleFontCache()
+{
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QString error;
+    const QStringList caches = addUserFonts(home.path(), 3, error);
+    QVERIFY2(!caches.isEmpty(), qPrintable(error));
+    const QString fonts = home.filePath(u".local/share/fonts/0"_s);
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(fonts).constData(), later, 0) == 0);
+
+    const QStringList cacheDirs = fontCacheDirs();
+    QVERIFY(!cacheDirs.isEmpty());
+    const auto written = [&] {
+        QStringList found;
+        for (const QString& dir : cacheDirs) {
+            for (const QString& cache : caches) {
+                if (QFile::exists(dir + u'/' + cache))
+                    found << dir + u'/' + cache;
+            }
+        }
+        return found;
+    };
+    QCOMPARE(written(), QStringList());
+    const bool traced = !civdata::AddressSanitizer;
+    QTemporaryDir scratch;
+    const QString trace = traced ? scratch.filePath(u"trace"_s) : QString();
+    Start start(session, m_install->program(), home.path());
+    const QStringList before = common::listing(home.path());
+    const Outcome outcome = start.run(Limits(), trace);
+    const QStringList stray = written();
+    for (const QString& file : stray)
+        QFile::remove(file);
+    QVERIFY2(stray.isEmpty(), qPrintable(u"wrote "_s + stray.join(u", "_s)));
+    const QString wrong = judge(outcome, End::Window, u""_s);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(common::listing(home.path()), before);
+    if (traced) {
+        const QStringList left = tracesLeft(trace, m_install->program());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    }
 }
 
 // data.txt cut short while the program reads it: the box, never the window

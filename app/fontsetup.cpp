@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "fontsetup.h"
 
+#include "process.h"
+
 #include <QRawFont>
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -122,66 +127,104 @@ bool installed(FcConfig* config, const char* family)
     return found;
 }
 
+struct ConfigFree {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+using Config = std::unique_ptr<FcConfig, ConfigFree>;
+
+// fontconfig does not survive memory running out while it parses its files
+// or maps its caches: it crashed in FcRuleDestroy, and scanned every font
+// file once the maps failed. What it is about to take must be free first,
+// or memory counts as run out.
+constexpr std::size_t ParseMemory = std::size_t(4) << 20;
+constexpr std::size_t BuildMemory = std::size_t(4) << 20; // beyond the caches
+
+void requireMemory(std::size_t bytes)
+{
+    if (!process::MemoryReserve(bytes))
+        throw std::bad_alloc();
+}
+
+// The most that building the fonts maps: every cache in the cache folders.
+std::size_t cacheBytes(FcConfig* config)
+{
+    std::size_t total = 0;
+    FcStrList* dirs = FcConfigGetCacheDirs(config);
+    while (const FcChar8* dir = FcStrListNext(dirs)) {
+        std::error_code error;
+        for (fs::directory_iterator entry(reinterpret_cast<const char*>(dir), error), end; !error && entry != end;
+             entry.increment(error)) {
+            std::error_code unknown;
+            const std::uintmax_t size = entry->is_regular_file(unknown) ? entry->file_size(unknown) : 0;
+            if (!unknown)
+                total += size;
+        }
+    }
+    FcStrListDone(dirs);
+    return total;
+}
+
+void buildFonts(FcConfig* config)
+{
+    requireMemory(cacheBytes(config) + BuildMemory);
+    if (!FcConfigBuildFonts(config))
+        throw std::bad_alloc(); // its one failure
+}
+
 // A configuration whose caches are only ever read. A font folder whose
 // cache is missing or older than the folder, as right after fonts are
 // installed, is scanned, and its new cache written into the first cache
 // folder that can be written to or made: the user's, the system's as root.
 // Named first, /dev/null is that folder for everyone, and nothing can be
 // made in it; the caches are still found in the folders named after it.
-FcConfig* newConfiguration()
+Config newConfiguration()
 {
+    requireMemory(ParseMemory);
     constexpr char ReadOnlyCaches[] = "<fontconfig><cachedir>/dev/null</cachedir></fontconfig>";
-    FcConfig* config = FcConfigCreate();
-    if (config && !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(ReadOnlyCaches), FcTrue)) {
-        FcConfigDestroy(config);
-        return nullptr;
-    }
+    Config config(FcConfigCreate());
+    if (!config
+        || !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(ReadOnlyCaches), FcTrue))
+        throw std::bad_alloc();
     return config;
 }
 
 // What fontconfig would load by itself, FONTCONFIG_FILE and the rest
-// honoured, with read-only caches.
-FcConfig* buildWhole()
+// honoured, with read-only caches; none where it cannot be read.
+Config buildWhole()
 {
-    FcConfig* config = newConfiguration();
-    if (config && !(FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigBuildFonts(config))) {
-        FcConfigDestroy(config);
+    Config config = newConfiguration();
+    if (!FcConfigParseAndLoad(config.get(), nullptr, FcTrue))
         return nullptr;
-    }
+    buildFonts(config.get());
     return config;
 }
 
 // The narrowed configuration, built; none where it cannot be made or some
 // list of faces has nothing installed in it.
-FcConfig* buildNarrowed(std::initializer_list<Faces> needed)
+Config buildNarrowed(std::initializer_list<Faces> needed)
 {
     if (configuredElsewhere())
         return nullptr;
     const std::string xml = narrowedConfiguration();
-    FcConfig* config = xml.empty() ? nullptr : newConfiguration();
-    if (!config)
+    if (xml.empty())
         return nullptr;
-    const auto anyInstalled = [config](Faces faces) {
+    Config config = newConfiguration();
+    if (!FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue))
+        return nullptr;
+    buildFonts(config.get());
+    const auto anyInstalled = [&config](Faces faces) {
         return std::any_of(faces.begin(), faces.end(),
-                           [config](const char* family) { return installed(config, family); });
+                           [&config](const char* family) { return installed(config.get(), family); });
     };
-    if (!(FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue)
-          && FcConfigBuildFonts(config) && std::all_of(needed.begin(), needed.end(), anyInstalled))) {
-        FcConfigDestroy(config);
+    if (!std::all_of(needed.begin(), needed.end(), anyInstalled))
         return nullptr;
-    }
     return config;
 }
 
-// Makes config current, where there is one; the current one holds a
-// reference of its own.
-bool makeCurrent(FcConfig* config)
+// Makes config current, where there is one.
+bool makeCurrent(const Config& config)
 {
-    if (!config)
-        return false;
-    const bool made = FcConfigSetCurrent(config);
-    FcConfigDestroy(config);
-    return made;
+    return config && FcConfigSetCurrent(config.get());
 }
 
 } // namespace

@@ -31,6 +31,9 @@ using Faces = std::span<const char* const>;
 // has an installed face. True when it did; otherwise the whole
 // configuration is current. Either reads the font caches and writes none:
 // a font folder newer than its cache is scanned at every start instead.
+// Throws std::bad_alloc, here and wherever a configuration is made, where
+// the memory free cannot take what fontconfig is about to parse and map:
+// fontconfig itself does not survive running out.
 bool useOwnConfiguration(std::initializer_list<Faces> needed);
 
 // Makes fontconfig's whole configuration current, from here on, with the

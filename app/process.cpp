@@ -8,11 +8,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 #if VELMORA_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace process {
+
+MemoryReserve::MemoryReserve(std::size_t bytes) noexcept : m_bytes(bytes)
+{
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    m_at = at == MAP_FAILED ? nullptr : at;
+}
+
+void MemoryReserve::release() noexcept
+{
+    if (m_at)
+        ::munmap(m_at, m_bytes);
+    m_at = nullptr;
+}
 
 void choosePlatform()
 {

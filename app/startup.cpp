@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include <printable.h>
+#include "process.h"
 #include <sanitizer.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,13 +48,19 @@ namespace {
 constexpr int NeededDescriptors = 12;
 // What the main thread needs at most, with room to spare.
 constexpr rlim_t NeededStack = rlim_t(256) << 10;
+// What Qt's start and the main window take beyond the font configuration,
+// with room to spare. Short of it, Qt and the libraries under it crash or
+// abort here and there as memory runs out (GLib's allocator, D-Bus, xcb),
+// rather than fail in a way the program could catch.
+constexpr std::size_t StartMemory = std::size_t(32) << 20;
 // Qt's own threads (the X event reader, D-Bus) need little stack. Sized by
 // the stack limit, as by default, each would take 8 MiB of the address
 // space a memory limit counts, or too little under a small stack limit.
 constexpr std::size_t ThreadStack = std::size_t(512) << 10;
 
-bool s_noSessionBus = false;     // prepare() found none and kept libdbus from starting one
-bool s_runtimeTakenAway = false; // prepare() hid an absent or unusable runtime folder from Qt
+std::optional<process::MemoryReserve> s_startMemory; // from prepare() until Qt starts
+bool s_noSessionBus = false;                         // prepare() found none and kept libdbus from starting one
+bool s_runtimeTakenAway = false;                     // prepare() hid an absent or unusable runtime folder from Qt
 
 // ---- settings ---------------------------------------------------------------
 
@@ -161,6 +169,19 @@ void checkStack()
     std::snprintf(cause, sizeof cause, "cannot start: the stack size limit is %llu KiB, %llu KiB are needed",
                   static_cast<unsigned long long>(limit.rlim_cur >> 10),
                   static_cast<unsigned long long>(NeededStack >> 10));
+    stop(cause);
+}
+
+// Held back until Qt starts, so that the font configuration, which comes
+// first, cannot take it.
+void reserveStartMemory()
+{
+    s_startMemory.emplace(StartMemory);
+    if (*s_startMemory)
+        return;
+    char cause[128];
+    std::snprintf(cause, sizeof cause, "cannot start: %s (%zu MiB of free address space are needed)",
+                  std::strerror(ENOMEM), StartMemory >> 20);
     stop(cause);
 }
 
@@ -405,6 +426,7 @@ void prepare()
         stop(cause);
     }
     checkStack();
+    reserveStartMemory();
     sizeThreadStacks();
 
     while (const auto bad = findBadSetting()) {
@@ -419,6 +441,7 @@ void prepare()
 
 void holdMessages()
 {
+    s_startMemory.reset();
     s_previousHandler = qInstallMessageHandler(holdMessage);
 }
 

@@ -29,8 +29,9 @@ std::optional<BadSetting> findBadSetting();
 
 // Before QApplication, first thing in main: opens standard input, output
 // and error on /dev/null where they are closed, before anything else opens a
-// file; stops where too few file descriptors or too little stack are left
-// to start with; gives every
+// file; stops where too few file descriptors, too little stack or too
+// little memory are left to start with, and holds back the memory Qt's
+// start needs until holdMessages(); gives every
 // thread a stack of its own size rather than one sized by the stack limit;
 // drops the settings findBadSetting() names, each with one line on stderr;
 // and sets, inside this process only, what keeps Qt and its libraries from
@@ -38,6 +39,7 @@ std::optional<BadSetting> findBadSetting();
 // the window lives in ui/ (platform, fonts).
 void prepare();
 
+// Right before QApplication: gives back the memory prepare() held for it.
 // While QApplication starts and the main window is built, Qt's messages are
 // held back: a fatal one, or a thread that cannot be started, stops the
 // program with the cause in one line; the others are passed on once the

@@ -40,7 +40,8 @@ using e2e::WindowId;
 namespace {
 
 constexpr QSize MainWindow(589, 399);
-constexpr int Deadline = 15000; // ms for any one start to show its window or end
+constexpr QRgb PanelGreen = 0xff004000; // the bottom panel's
+constexpr int Deadline = 15000;         // ms for any one start to show its window or end
 constexpr rlim_t MiB = rlim_t(1) << 20;
 
 const QString TooFewDescriptors =
@@ -63,6 +64,7 @@ enum class End { Window, Box, Line, WindowOrLine };
 struct Outcome {
     QSize shown;         // of the window that came up, if one did
     bool window = false; // it was the main window
+    bool drawn = false;  // and it was drawn
     std::optional<int> status;
     QString errors; // stderr
     QString why;    // empty when the start ended in a defined way
@@ -154,8 +156,14 @@ public:
             process.waitForFinished(0);
         }
         if (window && process.state() != QProcess::NotRunning) {
-            outcome.shown = m_session.geometry(window).size();
+            const QRect area = m_session.geometry(window);
+            outcome.shown = area.size();
             outcome.window = outcome.shown == MainWindow;
+            // Drawn, not black: the bottom panel's green shows.
+            const auto drawn = [area](const QImage& shot) {
+                return e2e::colourArea(shot.copy(area), PanelGreen).isValid() ? QString() : u"not drawn"_s;
+            };
+            outcome.drawn = outcome.window && m_session.waitForLook(area, drawn, Deadline).isEmpty();
             const bool ended = outcome.window ? m_session.close(window) : m_session.key(window, u"Return"_s);
             if (!ended || !process.waitForFinished(Deadline))
                 outcome.why = u"the window did not close: "_s + m_session.error();
@@ -192,6 +200,8 @@ QString judge(const Outcome& outcome, End end, const QString& errors)
         && QRegularExpression(u"\\Avelmora-civs: [^\\n]+\\n\\z"_s).match(outcome.errors).hasMatch();
     if (end == End::Window && !outcome.window)
         return u"no window, status %1"_s.arg(outcome.status.value_or(-1)) + said;
+    if (outcome.window && !outcome.drawn)
+        return u"the window was not drawn"_s + said;
     if (end == End::Box && (outcome.window || !outcome.shown.isValid() || outcome.status != 1))
         return u"no box, status %1"_s.arg(outcome.status.value_or(-1)) + said;
     if (end == End::Line && !line)
@@ -319,6 +329,7 @@ private slots:
     void initTestCase();
     void starts_data();
     void starts();
+    void memoryLimits_data();
     void memoryLimits();
     void tooLargeToLoad();
     void staleFontCache();
@@ -461,27 +472,54 @@ void Hostile::starts()
     }
 }
 
-// Every 10 MB from where the system's loader can start the program at all
-// up to 200 MB: the window or one line, in time.
+void Hostile::memoryLimits_data()
+{
+    QTest::addColumn<int>("userFonts");
+    QTest::newRow("the system's fonts") << 0;
+    // As many as Debian's Noto fonts bring, each with its cache.
+    QTest::newRow("2,400 fonts of the user's") << 2400;
+}
+
+// Whether the program got to run: neither the loader nor a library's own
+// initializer (libgomp's, under QtCore) ran out of memory before it.
+bool reachedTheProgram(const Outcome& outcome)
+{
+    const bool beforeMain = outcome.status == 127 && outcome.errors.contains(u"error while loading shared libraries");
+    const bool inALibrary = outcome.status == 1 && !outcome.shown.isValid()
+        && !outcome.errors.contains(u"velmora-civs: ");
+    return !beforeMain && !inALibrary;
+}
+
+// From 40 MiB up to where the program gets to run at all, then every MiB
+// until its window shows, then every 10 MiB up to 200 MiB: the window or
+// one line, in time. Memory a little short is where Qt and the libraries
+// below it (GLib, D-Bus, fontconfig, xcb) crash or abort rather than fail.
 void Hostile::memoryLimits()
 {
+    QFETCH(int, userFonts);
     if (civdata::AddressSanitizer)
         QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
     e2e::Session session;
     QVERIFY2(session.isReady(), qPrintable(session.error()));
     QTemporaryDir home;
     QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    bool loaded = false;
-    for (rlim_t mb = 40; mb <= 200; mb += 10) {
-        Start start(session, m_install->program(), home.path());
-        const Outcome outcome = start.run(Limits{mb * MiB, 0, 0, {}});
-        if (!loaded && outcome.status == 127 && outcome.errors.contains(u"error while loading shared libraries"))
-            continue; // below the loader's floor
-        loaded = true;
-        const QString wrong = judge(outcome, End::WindowOrLine, {});
-        QVERIFY2(wrong.isEmpty(), qPrintable(u"ulimit -v %1 MB: "_s.arg(mb) + wrong));
+    if (userFonts) {
+        QString error;
+        QVERIFY2(!addUserFonts(home.path(), userFonts, error).isEmpty(), qPrintable(error));
     }
-    QVERIFY2(loaded, "the loader could not start the program under 200 MB");
+    bool reached = false, shown = false;
+    for (rlim_t mib = 40; mib <= 200; mib += reached && !shown ? 1 : 10) {
+        Start start(session, m_install->program(), home.path());
+        const Outcome outcome = start.run(Limits{mib * MiB, 0, 0, {}});
+        if (!reached && !reachedTheProgram(outcome))
+            continue;
+        reached = true;
+        shown = shown || outcome.window;
+        const QString wrong = judge(outcome, End::WindowOrLine, {});
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"ulimit -v %1 MiB: "_s.arg(mib) + wrong));
+    }
+    QVERIFY2(reached, "the program did not get to run under 200 MiB");
+    QVERIFY2(shown, "no window under 200 MiB");
 }
 
 // data.txt too large for the memory there is: one line that says so, and

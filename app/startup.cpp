@@ -29,6 +29,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -183,6 +184,15 @@ void reserveStartMemory()
     std::snprintf(cause, sizeof cause, "cannot start: %s (%zu MiB of free address space are needed)",
                   std::strerror(ENOMEM), StartMemory >> 20);
     stop(cause);
+}
+
+// glibc gives a thread that finds the heap busy an arena of its own, and
+// each takes 64 MiB of address space: counted by a memory limit, they made
+// a start under one succeed or fail by the threads' timing. The program
+// allocates on its one thread; Qt's few others share that heap.
+void oneHeap()
+{
+    mallopt(M_ARENA_MAX, 1);
 }
 
 void sizeThreadStacks()
@@ -427,6 +437,7 @@ void prepare()
     }
     checkStack();
     reserveStartMemory();
+    oneHeap();
     sizeThreadStacks();
 
     while (const auto bad = findBadSetting()) {

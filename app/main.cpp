@@ -104,6 +104,7 @@ int run(QApplication& app, const std::optional<std::string>& dataFile)
         look::setTextCoverage(fontsetup::coverText);
         file = dataFile ? civdata::DataFile::fromArgument(*dataFile) : civdata::DataFile::beside(civdata::programDir());
         frmMain window(*file);
+        startup::requireDrawingMemory(window);
         window.show();
         // A new program has the keyboard, also where no window manager hands it over.
         window.activateWindow();

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -469,6 +470,20 @@ void releaseMessages()
                           QMessageLogContext(nullptr, 0, nullptr,
                                              message.category.isNull() ? nullptr : message.category.constData()),
                           message.text);
+}
+
+void requireDrawingMemory(const QWidget& window)
+{
+    // Its backing store at the window's scale, and as much again for Qt's
+    // painting at that scale. Short of it, Qt's X11 side makes a backing
+    // store without pixels and the window stays black, or its painting
+    // crashes (in QBezier::addToPolygon at QT_SCALE_FACTOR=8) or cannot
+    // start its threads.
+    constexpr std::size_t BytesPerPixel = 4, Copies = 2;
+    const qreal ratio = window.devicePixelRatioF();
+    const auto pixels = [ratio](int logical) { return std::size_t(std::ceil(logical * ratio)); };
+    if (!process::MemoryReserve(Copies * BytesPerPixel * pixels(window.width()) * pixels(window.height())))
+        stop("out of memory");
 }
 
 void afterApplication(QApplication& app)

@@ -12,6 +12,7 @@
 #include <string_view>
 
 class QApplication;
+class QWidget;
 
 namespace startup {
 
@@ -53,6 +54,10 @@ void releaseMessages();
 // reader's bus where there is no session bus but the X root window names
 // one. Throws nothing.
 void afterApplication(QApplication& app);
+
+// Once the window is made, before it is first drawn: stops where the memory
+// free cannot take drawing it at its scale.
+void requireDrawingMemory(const QWidget& window);
 
 // Whether a message box can be drawn readably; where not, its text goes to
 // stderr instead.

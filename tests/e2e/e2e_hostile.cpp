@@ -104,6 +104,13 @@ public:
         }
     }
 
+    // The main window at this whole scale, through QT_SCALE_FACTOR.
+    void scale(int factor)
+    {
+        m_env.insert(u"QT_SCALE_FACTOR"_s, QString::number(factor));
+        m_scale = factor;
+    }
+
     // Runs the program, under strace writing to trace when it is not empty;
     // meanwhile runs once it has started. The main window is closed, a box
     // dismissed.
@@ -158,7 +165,7 @@ public:
         if (window && process.state() != QProcess::NotRunning) {
             const QRect area = m_session.geometry(window);
             outcome.shown = area.size();
-            outcome.window = outcome.shown == MainWindow;
+            outcome.window = outcome.shown == MainWindow * m_scale;
             // Drawn, not black: the bottom panel's green shows.
             const auto drawn = [area](const QImage& shot) {
                 return e2e::colourArea(shot.copy(area), PanelGreen).isValid() ? QString() : u"not drawn"_s;
@@ -188,6 +195,7 @@ private:
     e2e::Session& m_session;
     QProcessEnvironment m_env;
     QString m_program;
+    int m_scale = 1;
 };
 
 // Whether the outcome is the end expected; what is wrong with it otherwise.
@@ -474,10 +482,14 @@ void Hostile::starts()
 
 void Hostile::memoryLimits_data()
 {
+    QTest::addColumn<int>("scale");
     QTest::addColumn<int>("userFonts");
-    QTest::newRow("the system's fonts") << 0;
+    QTest::addColumn<int>("top"); // MiB
+    QTest::newRow("the system's fonts") << 1 << 0 << 200;
     // As many as Debian's Noto fonts bring, each with its cache.
-    QTest::newRow("2,400 fonts of the user's") << 2400;
+    QTest::newRow("2,400 fonts of the user's") << 1 << 2400 << 200;
+    // 60 MB of pixels for the window alone.
+    QTest::newRow("QT_SCALE_FACTOR=8") << 8 << 0 << 260;
 }
 
 // Whether the program got to run: neither the loader nor a library's own
@@ -491,12 +503,15 @@ bool reachedTheProgram(const Outcome& outcome)
 }
 
 // From 40 MiB up to where the program gets to run at all, then every MiB
-// until its window shows, then every 10 MiB up to 200 MiB: the window or
-// one line, in time. Memory a little short is where Qt and the libraries
-// below it (GLib, D-Bus, fontconfig, xcb) crash or abort rather than fail.
+// until its window shows, then every 10 MiB up to the top: the window,
+// drawn, or one line, in time. Memory a little short is where Qt and the
+// libraries below it (GLib, D-Bus, fontconfig, xcb) crash or abort rather
+// than fail.
 void Hostile::memoryLimits()
 {
+    QFETCH(int, scale);
     QFETCH(int, userFonts);
+    QFETCH(int, top);
     if (civdata::AddressSanitizer)
         QSKIP("AddressSanitizer reserves terabytes of address space, so no memory limit can apply");
     e2e::Session session;
@@ -508,8 +523,10 @@ void Hostile::memoryLimits()
         QVERIFY2(!addUserFonts(home.path(), userFonts, error).isEmpty(), qPrintable(error));
     }
     bool reached = false, shown = false;
-    for (rlim_t mib = 40; mib <= 200; mib += reached && !shown ? 1 : 10) {
+    for (rlim_t mib = 40; mib <= rlim_t(top); mib += reached && !shown ? 1 : 10) {
         Start start(session, m_install->program(), home.path());
+        if (scale != 1)
+            start.scale(scale);
         const Outcome outcome = start.run(Limits{mib * MiB, 0, 0, {}});
         if (!reached && !reachedTheProgram(outcome))
             continue;
@@ -518,8 +535,8 @@ void Hostile::memoryLimits()
         const QString wrong = judge(outcome, End::WindowOrLine, {});
         QVERIFY2(wrong.isEmpty(), qPrintable(u"ulimit -v %1 MiB: "_s.arg(mib) + wrong));
     }
-    QVERIFY2(reached, "the program did not get to run under 200 MiB");
-    QVERIFY2(shown, "no window under 200 MiB");
+    QVERIFY2(reached, "the program did not get to run");
+    QVERIFY2(shown, "no window");
 }
 
 // data.txt too large for the memory there is: one line that says so, and

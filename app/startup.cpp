@@ -16,8 +16,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +37,16 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #if VELMORA_HAVE_XCB
 #include <xcb/xcb.h>
+#endif
+#if VELMORA_HAVE_XLIB
+#include <X11/Xlib.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -63,6 +72,25 @@ constexpr std::size_t ThreadStack = std::size_t(512) << 10;
 std::optional<process::MemoryReserve> s_startMemory; // from prepare() until Qt starts
 bool s_noSessionBus = false;                         // prepare() found none and kept libdbus from starting one
 bool s_runtimeTakenAway = false;                     // prepare() hid an absent or unusable runtime folder from Qt
+
+// "velmora-civs: CAUSE" on stderr, without allocating, as memory may be
+// what ran out, and safe in a signal handler.
+void writeStopLine(std::string_view cause) noexcept
+{
+    constexpr std::string_view Name = "velmora-civs: ";
+    char line[512];
+    std::size_t length = 0;
+    for (const std::string_view part : {Name, cause.substr(0, sizeof line - Name.size() - 1), std::string_view("\n")}) {
+        std::memcpy(line + length, part.data(), part.size());
+        length += part.size();
+    }
+    for (std::size_t written = 0; written < length;) {
+        const ssize_t n = ::write(STDERR_FILENO, line + written, length - written);
+        if (n <= 0)
+            break;
+        written += std::size_t(n);
+    }
+}
 
 // ---- settings ---------------------------------------------------------------
 
@@ -222,6 +250,98 @@ void sizeThreadStacks()
     stop("ended by an unexpected error");
 }
 
+// ---- a display that goes away ----------------------------------------------
+
+// The local sockets of the X display that DISPLAY names (":0", "unix:0.1"),
+// the abstract one and the file; none for a display on another host.
+struct DisplaySocket {
+    sockaddr_un address;
+    socklen_t length;
+};
+std::array<DisplaySocket, 2> s_displaySockets{};
+std::size_t s_displaySocketCount = 0;
+struct sigaction s_crashAction { };
+
+void findDisplaySockets()
+{
+    const char* display = std::getenv("DISPLAY");
+    std::string_view name = display ? display : "";
+    if (name.starts_with("unix:"))
+        name.remove_prefix(4);
+    if (!name.starts_with(':'))
+        return;
+    const std::string_view number = name.substr(1, name.find('.') - 1);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string_view::npos)
+        return;
+    const std::string path = "/tmp/.X11-unix/X" + std::string(number);
+    for (const std::size_t nul : {1, 0}) { // abstract: a NUL before the name
+        DisplaySocket& socket = s_displaySockets[s_displaySocketCount++];
+        socket.address.sun_family = AF_UNIX;
+        std::memcpy(socket.address.sun_path + nul, path.data(), path.size());
+        socket.length = socklen_t(offsetof(sockaddr_un, sun_path) + nul + path.size());
+    }
+}
+
+// Whether the X server still takes connections; safe in a signal handler.
+bool displayAnswers() noexcept
+{
+    for (std::size_t i = 0; i < s_displaySocketCount; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true; // cannot tell
+        const DisplaySocket& socket = s_displaySockets[i];
+        const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) == 0;
+        ::close(fd);
+        if (answered)
+            return true;
+    }
+    return false;
+}
+
+#if VELMORA_HAVE_XLIB
+// Xlib's end for a connection it finds lost, while Qt connects and before
+// Qt sets an end of its own that says so (displayLost): several lines.
+int xlibDisplayLost(Display* /*display*/)
+{
+    stop("the display closed");
+}
+#endif
+
+// Qt's X11 side can crash when its connection is lost as it starts: it
+// reads a reply that never came (QXcbScreen::updateColorSpaceAndEdid).
+// Where the display is gone, such a crash is the display closing; any
+// other goes on as it would have, to the handler there was before.
+void crashed(int signal, siginfo_t* info, void* /*context*/)
+{
+    if (!displayAnswers()) {
+        writeStopLine("the display closed");
+        ::_exit(1);
+    }
+    ::sigaction(SIGSEGV, &s_crashAction, nullptr);
+    // A fault comes again as the instruction is retried; a signal sent is
+    // sent on.
+    if (info->si_code <= 0)
+        ::raise(signal);
+}
+
+void endWithLostDisplay()
+{
+    // A write to a display connection that has gone would end the program
+    // without a word; failing instead, Qt sees the loss and says so.
+    std::signal(SIGPIPE, SIG_IGN);
+#if VELMORA_HAVE_XLIB
+    XSetIOErrorHandler(xlibDisplayLost);
+#endif
+    findDisplaySockets();
+    if (s_displaySocketCount == 0)
+        return;
+    struct sigaction action { };
+    action.sa_sigaction = crashed;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGSEGV, &action, &s_crashAction);
+}
+
 // ---- bus and runtime folder -------------------------------------------------
 
 // A runtime folder as Qt and the base directory rules take it: a folder of
@@ -335,9 +455,13 @@ QString fatalCause(const QString& fatal)
             continue;
         const QString plugin = pluginNamed(held.text);
         const bool triedDisplay = (plugin == u"xcb" && noX) || (plugin.startsWith(u"wayland") && noWayland);
-        if (!triedDisplay)
-            return u"the Qt platform plugin \"%1\" could not be loaded"_s.arg(escaped(plugin, "\"\\"))
-                + loadError(plugin);
+        if (triedDisplay)
+            continue;
+        const QString error = loadError(plugin);
+        // It loads and connected, so the display went away as it started.
+        if (error.isEmpty() && plugin == u"xcb")
+            return u"the display closed"_s;
+        return u"the Qt platform plugin \"%1\" could not be loaded"_s.arg(escaped(plugin, "\"\\")) + error;
     }
     if (noX || noWayland)
         return u"cannot open a display (DISPLAY or WAYLAND_DISPLAY)"_s;
@@ -350,21 +474,73 @@ bool aboutHiddenRuntimeDir(const QString& text)
         && (text.contains(u"runtime directory") || text.contains(u"XDG_RUNTIME_DIR"));
 }
 
-void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+constexpr int XcbOutOfMemory = 3; // XCB_CONN_CLOSED_MEM_INSUFFICIENT
+
+std::string lostFor(int xcbError)
 {
-    const std::lock_guard lock(s_heldLock);
-    if (type == QtFatalMsg)
-        stop(fatalCause(text).toStdString());
-    // Qt waits for good on a thread that never started.
-    static const QString threadFailed = u"QThread::start: Thread creation error"_s;
-    if (text.startsWith(threadFailed)) {
-        QString reason = text.mid(threadFailed.size()).trimmed();
-        if (reason.startsWith(u'(') && reason.endsWith(u')'))
-            reason = reason.mid(1, reason.size() - 2);
-        stop((u"cannot start a thread: "_s + escaped(reason)).toStdString());
+    return xcbError == XcbOutOfMemory ? "out of memory" : "the display closed";
+}
+
+#if VELMORA_HAVE_XCB
+// Qt's X connection once QApplication is made, until it goes.
+std::atomic<xcb_connection_t*> s_xcb{nullptr};
+#endif
+
+// The end that a message means where the display connection is lost: Qt
+// follows its own word of it with exit(), and Xlib with several lines. A
+// warning Qt gives of a request that failed as the display went, before it
+// sees the loss, means the same.
+std::optional<std::string> displayLost(const QString& text)
+{
+#if VELMORA_HAVE_XCB
+    if (xcb_connection_t* connection = s_xcb.load(); connection && !QCoreApplication::closingDown()) {
+        if (const int error = xcb_connection_has_error(connection))
+            return lostFor(error);
     }
-    if (!aboutHiddenRuntimeDir(text))
-        s_held.append({type, context.category, text});
+#endif
+    static const QRegularExpression x11(uR"(^The X11 connection broke\b.*\((?:error|code) (\d+)\))"_s);
+    if (text.startsWith(u"The Wayland connection"))
+        return "the display closed";
+    const QRegularExpressionMatch broke = x11.match(text);
+    if (!broke.hasMatch())
+        return std::nullopt;
+    return lostFor(broke.captured(1).toInt());
+}
+
+bool s_holding = false; // between holdMessages() and releaseMessages()
+
+// Qt's messages for the whole run: held back while the start goes on,
+// passed on afterwards, and those that mean the end made its one line.
+void watchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (const std::optional<std::string> lost = displayLost(text))
+        stop(*lost);
+    // An exception that leaves an event handler goes on through the event
+    // loop to the end that run() gives it.
+    if (text.startsWith(u"Qt has caught an exception thrown from an event handler"))
+        return;
+    {
+        const std::lock_guard lock(s_heldLock);
+        if (s_holding) {
+            if (type == QtFatalMsg)
+                stop(fatalCause(text).toStdString());
+            // Qt waits for good on a thread that never started.
+            static const QString threadFailed = u"QThread::start: Thread creation error"_s;
+            if (text.startsWith(threadFailed)) {
+                QString reason = text.mid(threadFailed.size()).trimmed();
+                if (reason.startsWith(u'(') && reason.endsWith(u')'))
+                    reason = reason.mid(1, reason.size() - 2);
+                stop((u"cannot start a thread: "_s + escaped(reason)).toStdString());
+            }
+            if (!aboutHiddenRuntimeDir(text))
+                s_held.append({type, context.category, text});
+            return;
+        }
+    }
+    // Qt would abort after this.
+    if (type == QtFatalMsg)
+        stop(escaped(text.section(u'\n', 0, 0).trimmed()).toStdString());
+    s_previousHandler(type, context, text);
 }
 
 #if VELMORA_HAVE_XCB
@@ -398,21 +574,8 @@ QByteArray rootAtSpiBus(QApplication& app)
 
 void stop(std::string_view cause)
 {
-    // Without allocating: memory may be what ran out.
-    constexpr std::string_view Name = "velmora-civs: ";
-    char line[512];
-    std::size_t length = 0;
-    for (const std::string_view part : {Name, cause.substr(0, sizeof line - Name.size() - 1), std::string_view("\n")}) {
-        std::memcpy(line + length, part.data(), part.size());
-        length += part.size();
-    }
     std::fflush(stderr);
-    for (std::size_t written = 0; written < length;) {
-        const ssize_t n = ::write(STDERR_FILENO, line + written, length - written);
-        if (n <= 0)
-            break;
-        written += std::size_t(n);
-    }
+    writeStopLine(cause);
     std::_Exit(1);
 }
 
@@ -449,24 +612,29 @@ void prepare()
     }
 
     hideBusAndRuntimeDir();
+    endWithLostDisplay();
 }
 
 void holdMessages()
 {
     s_startMemory.reset();
-    s_previousHandler = qInstallMessageHandler(holdMessage);
+    {
+        const std::lock_guard lock(s_heldLock);
+        s_holding = true;
+    }
+    s_previousHandler = qInstallMessageHandler(watchMessage);
 }
 
 void releaseMessages()
 {
-    qInstallMessageHandler(s_previousHandler);
     QList<HeldMessage> held;
     {
         const std::lock_guard lock(s_heldLock);
+        s_holding = false;
         held = std::exchange(s_held, {});
     }
     for (const HeldMessage& message : held)
-        qt_message_output(message.type,
+        s_previousHandler(message.type,
                           QMessageLogContext(nullptr, 0, nullptr,
                                              message.category.isNull() ? nullptr : message.category.constData()),
                           message.text);
@@ -492,6 +660,8 @@ void afterApplication(QApplication& app)
         stop((u"no screen to show a window on (platform "_s + escaped(QGuiApplication::platformName()) + u')')
                  .toStdString());
 #if VELMORA_HAVE_XCB
+    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
+        s_xcb = x11->connection();
     // Qt looks for the root window's address only through a session bus.
     if (s_noSessionBus && qgetenv("AT_SPI_BUS_ADDRESS").isEmpty() && QGuiApplication::platformName() == u"xcb") {
         const QByteArray address = rootAtSpiBus(app);

@@ -29,15 +29,16 @@ struct BadSetting {
 std::optional<BadSetting> findBadSetting();
 
 // Before QApplication, first thing in main: opens standard input, output
-// and error on /dev/null where they are closed, before anything else opens a
-// file; stops where too few file descriptors, too little stack or too
+// and error on /dev/null where they are closed, before anything else opens
+// a file; stops where too few file descriptors, too little stack or too
 // little memory are left to start with, and holds back the memory Qt's
-// start needs until holdMessages(); gives every
-// thread a stack of its own size rather than one sized by the stack limit;
-// drops the settings findBadSetting() names, each with one line on stderr;
-// and sets, inside this process only, what keeps Qt and its libraries from
-// starting a session bus or making a runtime folder. The setup that makes
-// the window lives in ui/ (platform, fonts).
+// start needs until holdMessages(); gives Qt's threads the one heap and a
+// stack of their own size rather than one sized by the stack limit; drops
+// the settings findBadSetting() names, each with one line on stderr; sets,
+// inside this process only, what keeps Qt and its libraries from starting
+// a session bus or making a runtime folder; and ignores SIGPIPE, so that a
+// display that goes away ends the program with its one line. The setup
+// that makes the window lives in ui/ (platform, fonts).
 void prepare();
 
 // Right before QApplication: gives back the memory prepare() held for it.
@@ -45,7 +46,10 @@ void prepare();
 // held back: a fatal one, or a thread that cannot be started, stops the
 // program with the cause in one line; the others are passed on once the
 // window is up (releaseMessages), less those about the runtime folder that
-// prepare() took away on purpose.
+// prepare() took away on purpose. For the whole run, a fatal message, or
+// one that the display connection is lost, stops the program in one line
+// ("the display closed"), and Qt's warning of an exception leaving an
+// event handler, which the end of run() tells, is dropped.
 void holdMessages();
 void releaseMessages();
 

@@ -341,6 +341,8 @@ private slots:
     void memoryLimits();
     void tooLargeToLoad();
     void staleFontCache();
+    void displayDies_data();
+    void displayDies();
     void cutShortWhileRead();
 
 private:
@@ -609,6 +611,47 @@ void Hostile::staleFontCache()
         const QStringList left = tracesLeft(trace, m_install->program());
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
     }
+}
+
+void Hostile::displayDies_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("moment"); // ms after the start; -1: once the window shows
+    for (const auto& [platform, environment] :
+         {std::pair{"xcb", QStringList()}, std::pair{"xcb or else wayland", QStringList{u"-QT_QPA_PLATFORM"_s}}}) {
+        for (const int ms : {0, 5, 10, 15, 20, 30, 45, 70, 100, 200})
+            QTest::addRow("%s, %d ms in", platform, ms) << environment << ms;
+        QTest::addRow("%s, once the window shows", platform) << environment << -1;
+    }
+}
+
+// The X server dies as the program starts, or once its window is up: one
+// line and status 1, in time; never a signal, nor Xlib's lines.
+void Hostile::displayDies()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(int, moment);
+    e2e::Session session;
+    QVERIFY2(session.isReady(), qPrintable(session.error()));
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    bool killed = false;
+    const auto kill = [&](qint64) {
+        if (moment < 0 && !session.waitForWindow(u"Velmora Civs"_s, Deadline))
+            return;
+        QThread::msleep(std::max(moment, 0));
+        killed = session.killServer();
+    };
+    Start start(session, m_install->program(), home.path());
+    start.apply(environment);
+    const Outcome outcome = start.run(Limits(), {}, kill);
+    QVERIFY2(killed, qPrintable(session.error()));
+    const QString wrong = judge(outcome, End::Line, {});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QStringList ends{u"velmora-civs: the display closed\n"_s, NoDisplay};
+    QVERIFY2(ends.contains(outcome.errors) && (moment >= 0 || outcome.errors == ends.front()),
+             qPrintable(outcome.errors));
 }
 
 // data.txt cut short while the program reads it: the box, never the window

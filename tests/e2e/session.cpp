@@ -758,6 +758,19 @@ Session::~Session()
     }
 }
 
+bool Session::killServer()
+{
+    if (m_xvfb.state() == QProcess::NotRunning)
+        return fail(u"the X server is not running"_s);
+    m_xvfb.kill();
+    if (!m_xvfb.waitForFinished(Patience))
+        return fail(u"the X server did not end"_s);
+    const QString number = m_display.mid(1);
+    QFile::remove(u"/tmp/.X11-unix/X"_s + number);
+    QFile::remove(u"/tmp/.X%1-lock"_s.arg(number));
+    return true;
+}
+
 WindowId Session::rootWindow() const
 {
     return m_xcb ? xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root : 0;

@@ -174,6 +174,10 @@ public:
     // Asks the window to close, as a window manager's close button does.
     bool close(WindowId window);
 
+    // Kills the X server at once, as a crash would, and removes the socket
+    // and lock it leaves; nothing works on the display afterwards.
+    bool killServer();
+
     // Returns once the window manager has handled every request sent to it
     // before, by one of its own that it answers in turn.
     bool syncWithWindowManager();

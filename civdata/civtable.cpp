@@ -232,6 +232,10 @@ void readDataFile(const DataFile& file, ByteSink& sink, std::size_t bufferSize)
         error = errno;
     else if (fd >= 0 && S_ISDIR(atOpen.st_mode))
         error = EISDIR;
+    // Standard input as the open refuses a file: a device need never end,
+    // though a terminal does, where its user types the end.
+    else if (fd >= 0 && (S_ISBLK(atOpen.st_mode) || (S_ISCHR(atOpen.st_mode) && !::isatty(fd))))
+        error = ENODEV;
     if (fd < 0 || error != 0)
         throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound, error);
     const bool regular = S_ISREG(atOpen.st_mode);

@@ -137,6 +137,12 @@ TEST_F(Command, AFileThatCannotBeReadExitsTwoAndSaysWhy)
             EXPECT_EQ(r.err, "velmora-civs-check: " + file + ": " + c.cause + "\n");
         }
     }
+    // Standard input that never ends is refused as such a file is.
+    command::Options endless;
+    endless.in = "/dev/zero";
+    const Outcome zero = run(VELMORA_CHECK, {"-q", "-"}, endless);
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.err, "velmora-civs-check: (standard input): not a regular file or stream\n");
 }
 
 TEST_F(Command, ALineLongerThanItsMemoryIsCheckedWhole)

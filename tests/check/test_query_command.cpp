@@ -236,6 +236,12 @@ TEST_F(Query, EveryExitStatus)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out.empty(), c.status == 2) << r.out;
     }
+    // Standard input that never ends is refused as such a file is.
+    command::Options endless;
+    endless.in = "/dev/zero";
+    const Outcome zero = query({"--file", "-", "list", "civs"}, endless);
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.err, "velmora-civs-query: (standard input): not a regular file or stream\n");
 }
 
 TEST_F(Query, AfterTwoDashesAWordIsAName)

@@ -68,7 +68,7 @@ std::string stopCause(const LoadStop& stop);
 
 namespace Module1 {
 // True when path names a file that can be opened for reading: a regular
-// file or a pipe, not a folder, a device or a socket. Opening never waits,
+// file, a pipe or /dev/null, not a folder, another device or a socket. Opening never waits,
 // not even for the writer of a named pipe.
 bool FileExists(const std::string& path) noexcept;
 } // namespace Module1

@@ -48,12 +48,30 @@ private:
     int m_fd;
 };
 
+// Why what fd is may not be read as a data file, as an error number; 0
+// where it may: a regular file or a stream. A device need never end
+// (/dev/zero); of the devices only the null device, which ends at once, is
+// read, and as standard input a terminal, whose user types the end, and a
+// socket too.
+int refusal(const struct stat& info, int fd, bool standardInput) noexcept
+{
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || (standardInput && S_ISSOCK(info.st_mode)))
+        return 0;
+    struct stat null { };
+    if (S_ISCHR(info.st_mode)
+        && ((::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && info.st_rdev == null.st_rdev)
+            || (standardInput && ::isatty(fd))))
+        return 0;
+    return ENODEV;
+}
+
 // The one open of a file to read. Without O_NONBLOCK, opening a named pipe
 // waits until some writer comes; with it the open returns at once, and
 // reads are made to wait again afterwards, so a stream is read to its end.
-// Closed, and so false, for what cannot be read as a file: a folder, and a
-// device, which need never end (/dev/zero, a terminal). error tells why it
-// is closed.
+// Closed, and so false, for what cannot be read as a data file (refusal).
+// error tells why it is closed.
 Descriptor openForReading(const std::string& path, int& error) noexcept
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -62,10 +80,8 @@ Descriptor openForReading(const std::string& path, int& error) noexcept
         error = errno;
         return Descriptor(-1);
     }
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    if ((error = refusal(info, file.get(), false)) != 0)
         return Descriptor(-1);
-    }
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
@@ -230,12 +246,8 @@ void readDataFile(const DataFile& file, ByteSink& sink, std::size_t bufferSize)
     struct stat atOpen { };
     if (fd >= 0 && ::fstat(fd, &atOpen) != 0)
         error = errno;
-    else if (fd >= 0 && S_ISDIR(atOpen.st_mode))
-        error = EISDIR;
-    // Standard input as the open refuses a file: a device need never end,
-    // though a terminal does, where its user types the end.
-    else if (fd >= 0 && (S_ISBLK(atOpen.st_mode) || (S_ISCHR(atOpen.st_mode) && !::isatty(fd))))
-        error = ENODEV;
+    else if (fd >= 0)
+        error = refusal(atOpen, fd, file.isStandardInput());
     if (fd < 0 || error != 0)
         throw LoadStop("data.txt not found.", LoadStop::Kind::NotFound, error);
     const bool regular = S_ISREG(atOpen.st_mode);

@@ -307,7 +307,7 @@ std::vector<Case> hostileCases()
          {}},
         {"data.txt is a dangling link", [](const fs::path& f) { return linkTo(f.parent_path() / "gone")(f); }, {}, {}},
         {"data.txt is empty", bytes(""), {}, EmptyFile},
-        {"data.txt links to /dev/null", linkTo("/dev/null"), {}, {}},
+        {"data.txt links to /dev/null", linkTo("/dev/null"), {}, EmptyFile},
         {"data.txt links to /dev/zero", linkTo("/dev/zero"), {}, {}},
         {"data.txt is a socket", unixSocket, {}, {}},
         {"data.txt is a named pipe without a writer",

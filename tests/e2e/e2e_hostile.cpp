@@ -558,8 +558,11 @@ void Hostile::tooLargeToLoad()
 
     Start start(session, install.program(), home.path());
     const Outcome outcome = start.run(Limits{2048 * MiB, 0, 0, {}});
+    // Named as the program finds it, all links resolved.
+    const QString file = QFileInfo(install.dir()).canonicalFilePath() + u"/data.txt"_s;
     const QString wrong = judge(outcome, End::Line,
-                                u"velmora-civs: data.txt, line 1: too large to load; the memory ran out.\n"_s);
+                                u"velmora-civs: "_s + file
+                                    + u": data.txt, line 1: too large to load; the memory ran out.\n"_s);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
-#include <printable.h>
 #include "process.h"
+#include <printable.h>
 #include <sanitizer.h>
 
 #include <QApplication>

@@ -33,10 +33,11 @@ bool onWayland()
 // client whose window then does not take the size it was given. So there Qt
 // keeps no maximum size for a fixed window, while the compositor is told
 // one: the window takes the size that comes with such a state until it is
-// back at its own, and gives any other size back at once. A window system
-// that gives a refused state again straight after the program undid it
-// insists (a kiosk compositor maximizes every window): it is answered once,
-// and the window then keeps its own size in that state.
+// back at its own, and gives any other size back at once. A compositor that
+// gives a refused state again straight after the program undid it insists
+// (a kiosk compositor maximizes every window): it is answered once, and the
+// window then keeps its own size in that state. On X11 the window manager
+// is answered each time: a state it gives again is refused again.
 class StateGuard final : public QObject {
 public:
     StateGuard(QWidget* window, Qt::WindowStates refused)
@@ -87,11 +88,10 @@ private:
             m_undone = false;
             return;
         }
-        if (m_undone) {
-            // Insisted on: no more undoing, and on Wayland its own size again.
+        if (m_undone && m_wayland) {
+            // Insisted on: no more undoing, and its own size again.
             m_sizeGiven = false;
-            if (m_wayland)
-                keepOwnSize();
+            keepOwnSize();
             return;
         }
         m_undone = true;

@@ -13,11 +13,11 @@
 
 namespace windowsystem {
 
-void placeCentred(QWidget* window, QMargins frame)
+void placeCentred(QWidget* window, QMargins frame, QPoint shift)
 {
     QRect outer(QPoint(), window->size().grownBy(frame));
     outer.moveCenter(window->screen()->geometry().center());
-    window->setGeometry(outer.marginsRemoved(frame));
+    window->setGeometry(outer.marginsRemoved(frame).translated(-shift));
 }
 
 namespace {

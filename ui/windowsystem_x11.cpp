@@ -3,6 +3,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -69,24 +70,36 @@ bool supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t netSu
     return std::find(first, last, atom) != last;
 }
 
-// The frame the window manager drew around the window, read from the
-// window just below the root that holds it: its frame, or the window itself
-// where the manager drew none. In the window's logical pixels.
+// The window just below the root that holds the window: the window
+// manager's frame, or the window itself where the manager drew none.
+struct TopLevel {
+    xcb_window_t top;
+    xcb_window_t root;
+};
+std::optional<TopLevel> topLevel(xcb_connection_t* connection, xcb_window_t id)
+{
+    TopLevel found{id, XCB_WINDOW_NONE};
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, found.top), nullptr));
+        if (!tree)
+            return std::nullopt;
+        found.root = tree->root;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return found;
+        found.top = tree->parent;
+    }
+}
+
+// The frame the window manager drew around the window, read from its top
+// level. In the window's logical pixels.
 std::optional<QMargins> drawnFrame(xcb_connection_t* connection, QWidget* window)
 {
     const auto id = xcb_window_t(window->winId());
-    xcb_window_t top = id;
-    xcb_window_t root = XCB_WINDOW_NONE;
-    for (;;) {
-        const Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr));
-        if (!tree)
-            return std::nullopt;
-        root = tree->root;
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
-            break;
-        top = tree->parent;
-    }
+    const auto level = topLevel(connection, id);
+    if (!level)
+        return std::nullopt;
+    const auto [top, root] = *level;
     const auto outerCookie = xcb_get_geometry(connection, top);
     const auto clientCookie = xcb_get_geometry(connection, id);
     const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
@@ -111,6 +124,9 @@ std::optional<QMargins> drawnFrame(xcb_connection_t* connection, QWidget* window
 // the frame in _NET_FRAME_EXTENTS: each time they do, the window centres
 // again, until it is no longer where it was put. Where the manager tells
 // none, the window centres once it maps, by the frame the manager drew.
+// Some managers put the frame, not the client, where the client was asked
+// to go: the first placement with the frame known shows by how much, and
+// every placement after it asks for that much less, without a second look.
 class FrameWatch final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -142,6 +158,13 @@ public:
             }
             break;
         }
+        case XCB_CONFIGURE_NOTIFY:
+            if (static_cast<const xcb_configure_notify_event_t*>(message)->window == m_id
+                && !m_lookUntil.hasExpired()) {
+                // Qt reads the new place as this event goes on.
+                QMetaObject::invokeMethod(this, &FrameWatch::lookAtPlace, Qt::QueuedConnection);
+            }
+            break;
         case XCB_MAP_NOTIFY:
             if (m_mapPending && static_cast<const xcb_map_notify_event_t*>(message)->window == m_id) {
                 m_mapPending = false;
@@ -159,8 +182,24 @@ public:
 private:
     void place(QMargins frame)
     {
-        placeCentred(m_window, frame);
+        m_before = m_window->geometry().topLeft();
+        placeCentred(m_window, frame, m_shift);
         m_placed = m_window->geometry().topLeft();
+        m_frame = frame;
+    }
+
+    // A placement with the frame known, whose outcome is looked at once.
+    void placeFramed(QMargins frame)
+    {
+        place(frame);
+        if (!m_looked)
+            m_lookUntil = QDeadlineTimer(LookPatience);
+    }
+
+    static bool withinFrame(QPoint moved, QMargins frame)
+    {
+        return std::abs(moved.x()) <= frame.left() + frame.right()
+            && std::abs(moved.y()) <= frame.top() + frame.bottom();
     }
 
     void recentre()
@@ -169,9 +208,8 @@ private:
         // some move the window by for a moment; anything more is someone
         // moving it, and it stays where they put it.
         const QMargins frame = qtFrame(m_window);
-        const QPoint moved = m_window->geometry().topLeft() - m_placed;
-        if (std::abs(moved.x()) <= frame.left() + frame.right() && std::abs(moved.y()) <= frame.top() + frame.bottom())
-            place(frame);
+        if (withinFrame(m_window->geometry().topLeft() - m_placed, frame))
+            placeFramed(frame);
         else
             deleteLater();
     }
@@ -180,9 +218,29 @@ private:
     {
         if (xcb_connection_t* connection = x11Connection()) {
             if (const auto frame = drawnFrame(connection, m_window))
-                place(*frame);
+                placeFramed(*frame);
         }
     }
+
+    void lookAtPlace()
+    {
+        if (m_looked || m_lookUntil.hasExpired())
+            return;
+        const QPoint now = m_window->geometry().topLeft();
+        // Not yet the answer to the placement, but news from before it.
+        if (now == m_before && m_before != m_placed)
+            return;
+        m_looked = true;
+        m_lookUntil = QDeadlineTimer();
+        const QPoint off = now - m_placed;
+        if (!off.isNull() && withinFrame(off, m_frame)) {
+            m_shift = off;
+            place(m_frame);
+        }
+    }
+
+    // Long enough for a busy window manager to have answered the placement.
+    static constexpr int LookPatience = 3000;
 
     QWidget* m_window;
     xcb_window_t m_id;
@@ -190,6 +248,11 @@ private:
     bool m_extentsTold;
     bool m_mapPending = false;
     QPoint m_placed;
+    QPoint m_before;  // where the window was as it was last placed
+    QMargins m_frame; // the frame it was last placed with
+    QPoint m_shift;   // how far from where it is asked the manager puts it
+    bool m_looked = false;
+    QDeadlineTimer m_lookUntil; // expired: no placement waits to be looked at
 };
 
 // Motif's window manager hints, as Qt writes them.

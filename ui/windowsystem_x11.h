@@ -5,14 +5,16 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 
 class QWidget;
 
 namespace windowsystem {
 
 // Places the client area, not the frame: window managers differ in how they
-// read a frame's position, but all of them keep a client's where asked.
-void placeCentred(QWidget* window, QMargins frame);
+// read a frame's position, and most keep a client's where asked. Where one
+// puts it elsewhere by the same amount each time, shift says by how much.
+void placeCentred(QWidget* window, QMargins frame, QPoint shift = {});
 
 } // namespace windowsystem
 

@@ -143,6 +143,8 @@ void holdBoxInWindow(QWidget* box)
 {
     if (onWayland())
         wayland::holdInWindow(box);
+    else
+        x11::keepBoxInSight(box);
 }
 
 void placeBox(QWidget* box)

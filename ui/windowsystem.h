@@ -32,7 +32,10 @@ void markAsBox(QWidget* box);
 // keyboard or place it anywhere, the box is drawn inside its parent window
 // instead, over the parent's client area, and while it shows the rest of
 // the window takes no click and no access key: it cannot be lost, left
-// behind or moved apart. Elsewhere it stays a window of its own.
+// behind or moved apart. Elsewhere it stays a window of its own; on X11 one
+// that comes back at once wherever a window manager hides it or lowers it
+// under its parent, and that hides as Esc hides it where it cannot come
+// back. Once it hides, its parent has the keyboard.
 void holdBoxInWindow(QWidget* box);
 
 // Call as the box shows: centred on the screen, or over its parent's client

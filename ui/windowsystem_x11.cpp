@@ -3,6 +3,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace windowsystem::x11 {
 namespace {
@@ -255,6 +258,7 @@ private:
     QDeadlineTimer m_lookUntil; // expired: no placement waits to be looked at
 };
 
+
 // Motif's window manager hints, as Qt writes them.
 struct MotifHints {
     enum : uint32_t { Functions = 1u << 0, Decorations = 1u << 1 };
@@ -378,6 +382,355 @@ private:
     bool m_answered = false; // a size the manager gave was given back, and not yet taken
 };
 
+// Sends a window manager a request about a window, as a client asks it.
+void sendToManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                   const std::array<uint32_t, 5>& data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+// A property's 32-bit values; empty where the window has none.
+std::vector<uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {first, first + reply->value_len};
+}
+
+// A modal box is never lost while it shows: a window manager may iconify,
+// hide or unmap it, or raise its parent over it, and none of them has to
+// offer it back. Each time, the box asks to be mapped, shown, raised and
+// given the keyboard, and raises its frame over its parent's itself where
+// the manager ignores that; one that is still lost a moment later hides as
+// Esc hides it, which frees its parent. Once the box hides, the parent
+// takes the keyboard, where the manager hands it nobody or a window of its
+// own. Only events wake it: nothing runs while all is well.
+class BoxKeeper final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit BoxKeeper(QWidget* box) : QObject(box), m_box(box), m_parent(box->parentWidget()->window())
+    {
+        box->installEventFilter(this);
+        m_parent->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~BoxKeeper() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->spontaneous() && event->type() != QEvent::Close)
+            return false;
+        if (watched == m_box && event->type() == QEvent::Show) {
+            start();
+        } else if (watched == m_box && event->type() == QEvent::Hide) {
+            m_showing = false;
+            m_mapped = false;
+            returnKeyboard();
+        } else if (watched == m_parent && event->type() == QEvent::Close && m_showing && lost()) {
+            // Refused while the box shows, but this box is nowhere to be seen.
+            closeBox();
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !m_atoms)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notify->window == m_id && (notify->atom == m_atoms->wmState || notify->atom == m_atoms->netWmState))
+                look();
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            if (static_cast<const xcb_map_notify_event_t*>(message)->window == m_id && m_showing) {
+                // Modal: the keyboard is the box's, where the manager left
+                // it with the parent or with nobody.
+                if (!m_mapped)
+                    QMetaObject::invokeMethod(this, &BoxKeeper::takeKeyboard, Qt::QueuedConnection);
+                m_mapped = true;
+                look();
+            }
+            break;
+        case XCB_UNMAP_NOTIFY:
+            if (static_cast<const xcb_unmap_notify_event_t*>(message)->window == m_id)
+                look();
+            break;
+        case XCB_VISIBILITY_NOTIFY:
+            if (static_cast<const xcb_visibility_notify_event_t*>(message)->window == m_id)
+                look();
+            break;
+        case XCB_FOCUS_OUT: {
+            const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
+            if (focus->event == m_parentId && focus->mode == XCB_NOTIFY_MODE_NORMAL && !m_keyboardUntil.hasExpired())
+                QMetaObject::invokeMethod(this, &BoxKeeper::keepKeyboard, Qt::QueuedConnection);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Atoms {
+        xcb_atom_t wmState, netWmState, hidden, activeWindow;
+    };
+
+    void start()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection)
+            return;
+        if (!m_atoms) {
+            const auto atoms = internAtoms(
+                connection, std::array{"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW"});
+            if (!atoms)
+                return;
+            const auto [wmState, netWmState, hidden, activeWindow] = *atoms;
+            m_atoms = Atoms{wmState, netWmState, hidden, activeWindow};
+            m_id = xcb_window_t(m_box->winId());
+            m_parentId = xcb_window_t(m_parent->winId());
+            // Told when something covers it, such as its parent raised over it.
+            const Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_id), nullptr));
+            if (attributes) {
+                const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+                xcb_change_window_attributes(connection, m_id, XCB_CW_EVENT_MASK, &mask);
+            }
+        }
+        m_showing = true;
+        m_mapped = false;
+        m_keyboardUntil = QDeadlineTimer();
+    }
+
+    // Once the events that came with this one have been read.
+    void look()
+    {
+        if (m_showing && !m_lookQueued) {
+            m_lookQueued = true;
+            QMetaObject::invokeMethod(this, &BoxKeeper::lookNow, Qt::QueuedConnection);
+        }
+    }
+
+    void lookNow()
+    {
+        m_lookQueued = false;
+        if (!m_showing)
+            return;
+        if (!lost()) {
+            if (m_bringing) {
+                m_bringing = false;
+                giveKeyboard(m_id);
+            }
+            return;
+        }
+        // A manager that takes it away again at once is not asked for ever.
+        if (m_tries >= MaxTries)
+            return;
+        ++m_tries;
+        bringBack();
+        if (!m_bringing) {
+            m_bringing = true;
+            QTimer::singleShot(BackPatience, this, &BoxKeeper::backOrClosed);
+        }
+    }
+
+    void backOrClosed()
+    {
+        m_tries = 0;
+        if (!m_bringing || !m_showing)
+            return;
+        m_bringing = false;
+        if (lost())
+            closeBox();
+        else
+            giveKeyboard(m_id);
+    }
+
+    // Iconic, hidden, unmapped since it mapped, or under its parent.
+    bool lost()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !m_atoms)
+            return false;
+        const std::vector<uint32_t> wmState = values(connection, m_id, m_atoms->wmState);
+        if (!wmState.empty() && wmState.front() == IconicState)
+            return true;
+        const std::vector<uint32_t> netWmState = values(connection, m_id, m_atoms->netWmState);
+        if (std::find(netWmState.begin(), netWmState.end(), m_atoms->hidden) != netWmState.end())
+            return true;
+        if (!m_mapped)
+            return false;
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_id), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return true;
+        return underParent(connection);
+    }
+
+    // Whether the parent's top level lies above the box's.
+    bool underParent(xcb_connection_t* connection)
+    {
+        const auto box = topLevel(connection, m_id);
+        const auto parent = topLevel(connection, m_parentId);
+        if (!box || !parent || box->top == parent->top)
+            return false;
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, box->root), nullptr));
+        if (!tree)
+            return false;
+        // Bottom to top.
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        const xcb_window_t* last = first + xcb_query_tree_children_length(tree.get());
+        return std::find(first, last, box->top) < std::find(first, last, parent->top);
+    }
+
+    void bringBack()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection)
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_map_window(connection, m_id);
+        constexpr uint32_t Remove = 0, FromApplication = 1;
+        sendToManager(connection, root, m_id, m_atoms->netWmState, {Remove, m_atoms->hidden, 0, FromApplication, 0});
+        sendToManager(connection, root, m_id, m_atoms->activeWindow,
+                      {FromApplication, XCB_CURRENT_TIME, m_parentId, 0, 0});
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, m_id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        // Its frame over the parent's, where the manager let it under.
+        if (underParent(connection)) {
+            const auto box = topLevel(connection, m_id);
+            const auto parent = topLevel(connection, m_parentId);
+            if (box && parent && box->top != m_id) {
+                const std::array<uint32_t, 2> over{parent->top, XCB_STACK_MODE_ABOVE};
+                xcb_configure_window(connection, box->top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                     over.data());
+            }
+        }
+        xcb_flush(connection);
+    }
+
+    void closeBox()
+    {
+        m_bringing = false;
+        if (auto* dialog = qobject_cast<QDialog*>(m_box))
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    }
+
+    // Who has the keyboard: nobody (none, the pointer's root or a window of
+    // the manager's own), the box, its parent (or the parent's frame), or
+    // another client.
+    enum class Holder { Nobody, Box, Parent, Other };
+    Holder keyboardHolder(xcb_connection_t* connection)
+    {
+        const Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        if (!focus)
+            return Holder::Other;
+        const auto parent = topLevel(connection, m_parentId);
+        xcb_window_t window = focus->focus;
+        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+            return Holder::Nobody;
+        // Up to the root: a client's window has WM_STATE.
+        for (;;) {
+            if (window == m_id)
+                return Holder::Box;
+            if (window == m_parentId || (parent && window == parent->top))
+                return Holder::Parent;
+            if (!values(connection, window, m_atoms->wmState).empty())
+                return Holder::Other;
+            const Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+            if (!tree || window == tree->root || tree->parent == XCB_NONE)
+                return Holder::Nobody;
+            window = tree->parent;
+        }
+    }
+
+    // The keyboard to a window of the program's that is viewable, unless
+    // another client has it.
+    void giveKeyboard(xcb_window_t window)
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !m_atoms || keyboardHolder(connection) == Holder::Other)
+            return;
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return;
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+
+    void takeKeyboard()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !m_showing)
+            return;
+        const Holder holder = keyboardHolder(connection);
+        if (holder == Holder::Nobody || holder == Holder::Parent)
+            giveKeyboard(m_id);
+    }
+
+    void returnKeyboard()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !m_atoms || !m_parent->isVisible() || m_parent->isMinimized())
+            return;
+        // For a moment, while the manager hands it on, if it does.
+        m_keyboardUntil = QDeadlineTimer(KeyboardPatience);
+        m_reclaims = 0;
+        keepKeyboard();
+    }
+
+    void keepKeyboard()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || m_showing || m_keyboardUntil.hasExpired() || m_reclaims >= MaxTries)
+            return;
+        const Holder holder = keyboardHolder(connection);
+        if (holder == Holder::Nobody || holder == Holder::Box) {
+            ++m_reclaims;
+            giveKeyboard(m_parentId);
+        }
+    }
+
+    // ICCCM's, which xcb names no constant for.
+    static constexpr uint32_t IconicState = 3;
+    static constexpr int MaxTries = 3;
+    // A manager that brings the box back does so within this.
+    static constexpr int BackPatience = 1000;
+    static constexpr int KeyboardPatience = 1000;
+
+    QWidget* m_box;
+    QWidget* m_parent;
+    xcb_window_t m_id = XCB_WINDOW_NONE;
+    xcb_window_t m_parentId = XCB_WINDOW_NONE;
+    std::optional<Atoms> m_atoms;
+    bool m_showing = false;
+    bool m_mapped = false; // since it last showed
+    bool m_lookQueued = false;
+    bool m_bringing = false; // asked back, not yet seen back
+    int m_tries = 0;
+    int m_reclaims = 0;
+    QDeadlineTimer m_keyboardUntil; // while the parent takes the keyboard back
+};
+
 } // namespace
 
 bool centreOnScreen(QWidget* window)
@@ -404,6 +757,12 @@ void keepSize(QWidget* window)
 {
     if (x11Connection())
         new SizeKeeper(window);
+}
+
+void keepBoxInSight(QWidget* box)
+{
+    if (x11Connection())
+        new BoxKeeper(box);
 }
 
 void markAsBox(QWidget* box)

@@ -34,6 +34,11 @@ void keepSize(QWidget* window);
 // Puts the hints of a box without title bar onto its unmapped window.
 void markAsBox(QWidget* box);
 
+// Keeps a modal box in sight above its parent while it shows, whatever the
+// window manager does to it, and gives the parent the keyboard back once it
+// hides. Call once; nothing where the program does not run on X11.
+void keepBoxInSight(QWidget* box);
+
 #else
 
 inline bool centreOnScreen(QWidget*)
@@ -43,6 +48,8 @@ inline bool centreOnScreen(QWidget*)
 inline void keepSize(QWidget*)
 { }
 inline void markAsBox(QWidget*)
+{ }
+inline void keepBoxInSight(QWidget*)
 { }
 
 #endif

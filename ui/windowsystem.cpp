@@ -131,7 +131,7 @@ void centreOnScreen(QWidget* window)
 void refuseStates(QWidget* window, Qt::WindowStates refused)
 {
     new StateGuard(window, refused);
-    x11::keepSize(window);
+    x11::keepSize(window, refused);
 }
 
 void markAsBox(QWidget* box)

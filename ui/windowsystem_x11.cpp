@@ -3,11 +3,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -258,6 +258,19 @@ private:
     QDeadlineTimer m_lookUntil; // expired: no placement waits to be looked at
 };
 
+// Sends a window manager a request about a window, as a client asks it.
+void sendToManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                   const std::array<uint32_t, 5>& data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
 
 // Motif's window manager hints, as Qt writes them.
 struct MotifHints {
@@ -280,7 +293,7 @@ struct MotifHints {
 class SizeKeeper final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    explicit SizeKeeper(QWidget* window) : QObject(window), m_window(window)
+    SizeKeeper(QWidget* window, Qt::WindowStates refused) : QObject(window), m_window(window), m_refused(refused)
     {
         window->installEventFilter(this);
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -301,6 +314,14 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            // Read here, not from Qt, which misses a state given again
+            // after the manager deleted the property.
+            const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+            if (property->window == m_window->internalWinId() && property->state == XCB_PROPERTY_NEW_VALUE)
+                QMetaObject::invokeMethod(this, &SizeKeeper::refuseGivenStates, Qt::QueuedConnection);
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
             return false;
         const auto* notify = static_cast<const xcb_configure_notify_event_t*>(message);
@@ -319,6 +340,38 @@ public:
     }
 
 private:
+    // Each refused state the window manager gives is asked away, however
+    // often it comes: one that ignores the request sends no new state, so
+    // this is no loop.
+    void refuseGivenStates()
+    {
+        xcb_connection_t* connection = x11Connection();
+        const auto id = xcb_window_t(m_window->internalWinId());
+        const auto atoms = connection
+            ? internAtoms(connection,
+                          std::array{"_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                     "_NET_WM_STATE_MAXIMIZED_HORZ"})
+            : std::nullopt;
+        if (!atoms || !id)
+            return;
+        const auto [netWmState, fullScreen, maximizedVert, maximizedHorz] = *atoms;
+        const Reply<xcb_get_property_reply_t> state(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, false, id, netWmState, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (!state || state->format != 32)
+            return;
+        const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+        const auto* last = first + state->value_len;
+        const auto given = [&](xcb_atom_t atom) { return std::find(first, last, atom) != last; };
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        constexpr uint32_t Remove = 0, FromApplication = 1;
+        if ((m_refused & Qt::WindowFullScreen) && given(fullScreen))
+            sendToManager(connection, root, id, netWmState, {Remove, fullScreen, 0, FromApplication, 0});
+        if ((m_refused & Qt::WindowMaximized) && (given(maximizedVert) || given(maximizedHorz)))
+            sendToManager(connection, root, id, netWmState, {Remove, maximizedVert, maximizedHorz, FromApplication, 0});
+        xcb_flush(connection);
+    }
+
     void giveBack(QSize own)
     {
         xcb_connection_t* connection = x11Connection();
@@ -379,22 +432,9 @@ private:
     }
 
     QWidget* m_window;
+    Qt::WindowStates m_refused;
     bool m_answered = false; // a size the manager gave was given back, and not yet taken
 };
-
-// Sends a window manager a request about a window, as a client asks it.
-void sendToManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
-                   const std::array<uint32_t, 5>& data)
-{
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    std::copy(data.begin(), data.end(), event.data.data32);
-    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-}
 
 // A property's 32-bit values; empty where the window has none.
 std::vector<uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
@@ -496,8 +536,9 @@ private:
         if (!connection)
             return;
         if (!m_atoms) {
-            const auto atoms = internAtoms(
-                connection, std::array{"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW"});
+            const auto atoms = internAtoms(connection,
+                                           std::array{"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                                      "_NET_ACTIVE_WINDOW"});
             if (!atoms)
                 return;
             const auto [wmState, netWmState, hidden, activeWindow] = *atoms;
@@ -753,10 +794,10 @@ bool centreOnScreen(QWidget* window)
     return true;
 }
 
-void keepSize(QWidget* window)
+void keepSize(QWidget* window, Qt::WindowStates refused)
 {
     if (x11Connection())
-        new SizeKeeper(window);
+        new SizeKeeper(window, refused);
 }
 
 void keepBoxInSight(QWidget* box)

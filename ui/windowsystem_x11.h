@@ -6,6 +6,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QtCore/qnamespace.h>
 
 class QWidget;
 
@@ -28,8 +29,9 @@ namespace windowsystem::x11 {
 bool centreOnScreen(QWidget* window);
 
 // Keeps a window of fixed size (its minimum) at its size, whatever a window
-// manager does, and offers no resizing or maximizing.
-void keepSize(QWidget* window);
+// manager does, offers no resizing or maximizing, and asks each of the
+// refused states away that the manager gives it.
+void keepSize(QWidget* window, Qt::WindowStates refused);
 
 // Puts the hints of a box without title bar onto its unmapped window.
 void markAsBox(QWidget* box);
@@ -45,7 +47,7 @@ inline bool centreOnScreen(QWidget*)
 {
     return false;
 }
-inline void keepSize(QWidget*)
+inline void keepSize(QWidget*, Qt::WindowStates)
 { }
 inline void markAsBox(QWidget*)
 { }

@@ -153,6 +153,31 @@ void runAs(std::optional<User> user, QString& command, QStringList& arguments)
     command = u"setpriv"_s;
 }
 
+// How each window manager that needs nothing but its own start is started:
+// whether it names itself on the root window once it is in charge, and
+// whether it asks for a session bus, which it would otherwise start itself.
+struct WindowManagerStart {
+    Desktop desktop;
+    const char16_t* program;
+    QStringList args;
+    bool namesItself = true;
+    bool asksForBus = false;
+};
+const WindowManagerStart PlainStarts[] = {
+    {Desktop::Openbox, u"openbox", {u"--sm-disable"_s}},
+    {Desktop::Fluxbox, u"fluxbox", {}},
+    {Desktop::IceWM, u"icewm", {}},
+    {Desktop::Fvwm, u"fvwm", {}},
+    {Desktop::Cwm, u"cwm", {}},
+    {Desktop::Bspwm, u"bspwm", {}},
+    {Desktop::Awesome, u"awesome", {}, true, true},
+    {Desktop::AfterStep, u"afterstep", {}},
+    {Desktop::Twm, u"twm", {}, false},
+    {Desktop::Evilwm, u"evilwm", {}},
+    {Desktop::Pekwm, u"pekwm", {}},
+    {Desktop::Spectrwm, u"spectrwm", {}},
+};
+
 bool isNestedCompositor(Desktop desktop)
 {
     switch (desktop) {
@@ -406,14 +431,24 @@ QProcess* Session::startDesktop(const QString& program, const QStringList& args,
 bool Session::startWindowManager(Desktop desktop)
 {
     QProcessEnvironment env = desktopEnvironment();
+    // Its scratch files in the session's folder, not in /tmp: afterstep's
+    // module socket would outlive it there.
+    env.insert(u"TMPDIR"_s, m_home.path());
     if ((desktop == Desktop::KWin || desktop == Desktop::Mutter) && !startBus(env))
         return false;
 
     QProcess* wm = nullptr;
+    bool namesItself = true;
+    const auto plain = std::find_if(std::begin(PlainStarts), std::end(PlainStarts),
+                                    [desktop](const WindowManagerStart& start) { return start.desktop == desktop; });
+    if (plain != std::end(PlainStarts)) {
+        // A bus nobody listens on: it goes without.
+        if (plain->asksForBus)
+            env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + m_home.filePath(u"no-bus"_s));
+        wm = startDesktop(QString::fromUtf16(plain->program), plain->args, env, u"wm.log"_s);
+        namesItself = plain->namesItself;
+    }
     switch (desktop) {
-    case Desktop::Openbox:
-        wm = startDesktop(u"openbox"_s, {u"--sm-disable"_s}, env, u"wm.log"_s);
-        break;
     case Desktop::KWin:
         // No compositing: on Xvfb it would only add load.
         env.insert(u"KWIN_COMPOSE"_s, u"N"_s);
@@ -421,12 +456,6 @@ bool Session::startWindowManager(Desktop desktop)
         break;
     case Desktop::Mutter:
         wm = startDesktop(u"mutter"_s, {u"--x11"_s, u"--sm-disable"_s}, env, u"wm.log"_s);
-        break;
-    case Desktop::Fluxbox:
-        wm = startDesktop(u"fluxbox"_s, {}, env, u"wm.log"_s);
-        break;
-    case Desktop::IceWM:
-        wm = startDesktop(u"icewm"_s, {}, env, u"wm.log"_s);
         break;
     case Desktop::I3: {
         // The packaged configuration as a user's own, as i3 would otherwise
@@ -437,20 +466,20 @@ bool Session::startWindowManager(Desktop desktop)
         wm = startDesktop(u"i3"_s, {}, env, u"wm.log"_s);
         break;
     }
-    case Desktop::Fvwm:
-        wm = startDesktop(u"fvwm"_s, {}, env, u"wm.log"_s);
-        break;
     default:
         break;
     }
     if (!wm)
         return false;
 
-    // In charge once it names itself on the root window, and answers.
+    // In charge once it names itself on the root window, and answers; one
+    // that names itself nowhere once it redirects the root's windows.
     const WindowId root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
     QDeadlineTimer deadline(Patience);
     for (;;) {
-        const auto check = property(root, u"_NET_SUPPORTING_WM_CHECK"_s);
+        if (!namesItself && redirected())
+            return syncWithWindowManager();
+        const auto check = namesItself ? property(root, u"_NET_SUPPORTING_WM_CHECK"_s) : std::nullopt;
         if (check && !check->isEmpty()) {
             const auto name = property(check->section(u' ', -1).toUInt(nullptr, 16), u"_NET_WM_NAME"_s);
             if (name && !name->isEmpty())
@@ -460,6 +489,15 @@ bool Session::startWindowManager(Desktop desktop)
             return fail(u"the window manager did not come up: "_s + readLog(m_home.filePath(u"wm.log"_s)));
         QThread::msleep(PollInterval);
     }
+}
+
+bool Session::redirected()
+{
+    // All clients' event masks on the root, one of which redirects.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, root), nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
 bool Session::waitForSplash(Desktop desktop)
@@ -1282,11 +1320,51 @@ QList<WindowId> Session::clientWindows()
     const WindowId root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
     QList<WindowId> windows;
     // "window id # 0x400006, 0x400016"
-    if (const auto value = property(root, u"_NET_CLIENT_LIST"_s)) {
+    const auto value = property(root, u"_NET_CLIENT_LIST"_s);
+    if (value && !value->isEmpty()) {
         for (const auto& match : QRegularExpression(u"0x[0-9a-f]+"_s).globalMatch(*value))
             windows << match.captured().toUInt(nullptr, 16);
+        return windows;
+    }
+    return framedWindows();
+}
+
+QList<WindowId> Session::framedWindows()
+{
+    const WindowId root = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data->root;
+    QList<WindowId> windows;
+    const xcb_atom_t wmState = atom(m_xcb, "WM_STATE");
+    const auto hasState = [&](xcb_window_t window) {
+        const XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_xcb, xcb_get_property(m_xcb, false, window, wmState, wmState, 0, 2), nullptr));
+        return reply && reply->type == wmState;
+    };
+    const auto children = [this](xcb_window_t window) {
+        const XcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, window), nullptr));
+        const xcb_window_t* first = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+        return first ? QList<WindowId>(first, first + xcb_query_tree_children_length(tree.get())) : QList<WindowId>();
+    };
+    for (WindowId top : children(root)) {
+        if (hasState(top)) {
+            windows << top;
+            continue;
+        }
+        for (WindowId inner : children(top)) {
+            if (hasState(inner))
+                windows << inner;
+        }
     }
     return windows;
+}
+
+WindowId Session::focusWindow()
+{
+    if (!m_xcb)
+        return 0;
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(m_xcb, xcb_get_input_focus(m_xcb), nullptr));
+    return focus ? focus->focus : 0;
 }
 
 void Session::watchMaps(WindowId window)

@@ -84,6 +84,14 @@ enum class Desktop {
     IceWM,
     I3,
     Fvwm,
+    Cwm,
+    Bspwm,
+    Awesome,
+    AfterStep,
+    Twm,
+    Evilwm,
+    Pekwm,
+    Spectrwm,
     Weston,
     Sway,
     Cage,
@@ -189,8 +197,13 @@ public:
     QRect drawnFrame(WindowId window);
     // The atoms of a property such as _NET_WM_STATE; empty when it is not set.
     std::optional<QStringList> atoms(WindowId window, const QString& name);
-    // The windows the window manager manages now, from _NET_CLIENT_LIST.
+    // The windows the window manager manages now, from _NET_CLIENT_LIST, or
+    // where it keeps none (twm), framedWindows().
     QList<WindowId> clientWindows();
+    // The windows below the root, or in a frame there, that have WM_STATE.
+    QList<WindowId> framedWindows();
+    // The window that has the keyboard.
+    WindowId focusWindow();
     // How often the window has mapped since watchMaps(window) was called.
     void watchMaps(WindowId window);
     int timesMapped(WindowId window);
@@ -217,6 +230,8 @@ private:
     bool startWindowManager(Desktop desktop);
     // Waits until the window manager's own start-up windows have gone.
     bool waitForSplash(Desktop desktop);
+    // Whether a window manager redirects the root's windows.
+    bool redirected();
     bool startWeston();
     bool enterWeston();
     // KWin's and Mutter's session bus; its address goes into env.

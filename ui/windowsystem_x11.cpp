@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace windowsystem::x11 {
@@ -460,6 +461,9 @@ class BoxKeeper final : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit BoxKeeper(QWidget* box) : QObject(box), m_box(box), m_parent(box->parentWidget()->window())
     {
+        m_patience.setSingleShot(true);
+        m_patience.setInterval(BackPatience);
+        connect(&m_patience, &QTimer::timeout, this, &BoxKeeper::backOrClosed);
         box->installEventFilter(this);
         m_parent->installEventFilter(this);
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -473,8 +477,10 @@ public:
         if (watched == m_box && event->type() == QEvent::Show) {
             start();
         } else if (watched == m_box && event->type() == QEvent::Hide) {
+            // Nothing of this showing reaches the next: a late verdict on
+            // it would close a box that is only being mapped.
             m_showing = false;
-            m_mapped = false;
+            m_patience.stop();
             returnKeyboard();
         } else if (watched == m_parent && event->type() == QEvent::Close && m_showing && lost()) {
             // Refused while the box shows, but this box is nowhere to be seen.
@@ -496,14 +502,8 @@ public:
             break;
         }
         case XCB_MAP_NOTIFY:
-            if (static_cast<const xcb_map_notify_event_t*>(message)->window == m_id && m_showing) {
-                // Modal: the keyboard is the box's, where the manager left
-                // it with the parent or with nobody.
-                if (!m_mapped)
-                    QMetaObject::invokeMethod(this, &BoxKeeper::takeKeyboard, Qt::QueuedConnection);
-                m_mapped = true;
+            if (static_cast<const xcb_map_notify_event_t*>(message)->window == m_id)
                 look();
-            }
             break;
         case XCB_UNMAP_NOTIFY:
             if (static_cast<const xcb_unmap_notify_event_t*>(message)->window == m_id)
@@ -554,7 +554,10 @@ private:
             }
         }
         m_showing = true;
-        m_mapped = false;
+        m_seen = false;
+        m_asked = false;
+        m_tries = 0;
+        m_patience.stop();
         m_keyboardUntil = QDeadlineTimer();
     }
 
@@ -572,37 +575,36 @@ private:
         m_lookQueued = false;
         if (!m_showing)
             return;
+        const bool unseen = !m_seen;
         if (!lost()) {
-            if (m_bringing) {
-                m_bringing = false;
-                giveKeyboard(m_id);
-            }
+            // Modal: the keyboard is the box's as it first comes in sight
+            // and once it is back, where the manager left it elsewhere.
+            if ((unseen && m_seen) || std::exchange(m_asked, false))
+                takeKeyboard();
             return;
         }
         // A manager that takes it away again at once is not asked for ever.
         if (m_tries >= MaxTries)
             return;
         ++m_tries;
+        m_asked = true;
         bringBack();
-        if (!m_bringing) {
-            m_bringing = true;
-            QTimer::singleShot(BackPatience, this, &BoxKeeper::backOrClosed);
-        }
+        // Judged a moment after the last request.
+        m_patience.start();
     }
 
     void backOrClosed()
     {
         m_tries = 0;
-        if (!m_bringing || !m_showing)
-            return;
-        m_bringing = false;
         if (lost())
             closeBox();
-        else
-            giveKeyboard(m_id);
+        else if (std::exchange(m_asked, false))
+            takeKeyboard();
     }
 
-    // Iconic, hidden, unmapped since it mapped, or under its parent.
+    // Iconic or hidden; or, once it has been in sight in this showing,
+    // unmapped or under its parent. Before that the manager may still be
+    // framing it: awesome maps a new window in a frame it maps only later.
     bool lost()
     {
         xcb_connection_t* connection = x11Connection();
@@ -614,12 +616,11 @@ private:
         const std::vector<uint32_t> netWmState = values(connection, m_id, m_atoms->netWmState);
         if (std::find(netWmState.begin(), netWmState.end(), m_atoms->hidden) != netWmState.end())
             return true;
-        if (!m_mapped)
-            return false;
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_id), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            return true;
+            return m_seen;
+        m_seen = true;
         return underParent(connection);
     }
 
@@ -668,7 +669,6 @@ private:
 
     void closeBox()
     {
-        m_bringing = false;
         if (auto* dialog = qobject_cast<QDialog*>(m_box))
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
     }
@@ -764,10 +764,11 @@ private:
     xcb_window_t m_parentId = XCB_WINDOW_NONE;
     std::optional<Atoms> m_atoms;
     bool m_showing = false;
-    bool m_mapped = false; // since it last showed
+    bool m_seen = false; // in sight since it last showed
     bool m_lookQueued = false;
-    bool m_bringing = false; // asked back, not yet seen back
+    bool m_asked = false; // asked back, not yet seen back
     int m_tries = 0;
+    QTimer m_patience; // from the last request to bring it back to the verdict
     int m_reclaims = 0;
     QDeadlineTimer m_keyboardUntil; // while the parent takes the keyboard back
 };

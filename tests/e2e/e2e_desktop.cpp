@@ -102,9 +102,7 @@ const Manager Managers[] = {
     {.desktop = Desktop::Awesome,
      .tellsActions = false,
      .framesBox = true,
-     // Its close key (Super+Shift+C) hides the box, but the next About then
-     // shows none: not yet understood, so not checked.
-     .closeKey = nullptr,
+     .closeKey = u"super+shift+c",
      .maximizeKey = u"super+m",
      .fullScreenKey = u"super+f",
      .keepsMaximize = true},

@@ -453,7 +453,8 @@ std::vector<uint32_t> values(xcb_connection_t* connection, xcb_window_t window, 
 // offer it back. Each time, the box asks to be mapped, shown, raised and
 // given the keyboard, and raises its frame over its parent's itself where
 // the manager ignores that; one that is still lost a moment later hides as
-// Esc hides it, which frees its parent. Once the box hides, the parent
+// Esc hides it, which frees its parent, and so does a close request on the
+// parent while the box is out of sight. Once the box hides, the parent
 // takes the keyboard, where the manager hands it nobody or a window of its
 // own. Only events wake it: nothing runs while all is well.
 class BoxKeeper final : public QObject, public QAbstractNativeEventFilter {
@@ -465,14 +466,13 @@ public:
         m_patience.setInterval(BackPatience);
         connect(&m_patience, &QTimer::timeout, this, &BoxKeeper::backOrClosed);
         box->installEventFilter(this);
-        m_parent->installEventFilter(this);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~BoxKeeper() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->spontaneous() && event->type() != QEvent::Close)
+        if (event->spontaneous())
             return false;
         if (watched == m_box && event->type() == QEvent::Show) {
             start();
@@ -482,9 +482,6 @@ public:
             m_showing = false;
             m_patience.stop();
             returnKeyboard();
-        } else if (watched == m_parent && event->type() == QEvent::Close && m_showing && lost()) {
-            // Refused while the box shows, but this box is nowhere to be seen.
-            closeBox();
         }
         return false;
     }
@@ -513,6 +510,15 @@ public:
             if (static_cast<const xcb_visibility_notify_event_t*>(message)->window == m_id)
                 look();
             break;
+        case XCB_CLIENT_MESSAGE: {
+            // Qt drops a close request on a window that a modal box blocks;
+            // it is read here, before that.
+            const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+            if (m_showing && request->window == m_parentId && request->type == m_atoms->protocols
+                && request->format == 32 && request->data.data32[0] == m_atoms->deleteWindow)
+                QMetaObject::invokeMethod(this, &BoxKeeper::closeIfLost, Qt::QueuedConnection);
+            break;
+        }
         case XCB_FOCUS_OUT: {
             const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
             if (focus->event == m_parentId && focus->mode == XCB_NOTIFY_MODE_NORMAL && !m_keyboardUntil.hasExpired())
@@ -527,7 +533,7 @@ public:
 
 private:
     struct Atoms {
-        xcb_atom_t wmState, netWmState, hidden, activeWindow;
+        xcb_atom_t wmState, netWmState, hidden, activeWindow, protocols, deleteWindow;
     };
 
     void start()
@@ -538,11 +544,11 @@ private:
         if (!m_atoms) {
             const auto atoms = internAtoms(connection,
                                            std::array{"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                                      "_NET_ACTIVE_WINDOW"});
+                                                      "_NET_ACTIVE_WINDOW", "WM_PROTOCOLS", "WM_DELETE_WINDOW"});
             if (!atoms)
                 return;
-            const auto [wmState, netWmState, hidden, activeWindow] = *atoms;
-            m_atoms = Atoms{wmState, netWmState, hidden, activeWindow};
+            const auto [wmState, netWmState, hidden, activeWindow, protocols, deleteWindow] = *atoms;
+            m_atoms = Atoms{wmState, netWmState, hidden, activeWindow, protocols, deleteWindow};
             m_id = xcb_window_t(m_box->winId());
             m_parentId = xcb_window_t(m_parent->winId());
             // Told when something covers it, such as its parent raised over it.
@@ -665,6 +671,14 @@ private:
             }
         }
         xcb_flush(connection);
+    }
+
+    // The parent's close is refused while the box shows, but where the box
+    // is nowhere to be seen, it ends the box.
+    void closeIfLost()
+    {
+        if (m_showing && lost())
+            closeBox();
     }
 
     void closeBox()

@@ -235,6 +235,7 @@ private slots:
     void keyboardBackAfterBox();
     void closeRequestOnBox_data();
     void closeRequestOnBox();
+    void closeRequestWhileBoxLost();
     void okThenAboutInOneBurst();
 
 private:
@@ -741,6 +742,27 @@ void WindowManager::closeRequestOnBox()
     }
     std::sort(managed.begin(), managed.end());
     QCOMPARE(managed, (QList<WindowId>{std::min(m_main, m_box), std::max(m_main, m_box)}));
+    QVERIFY2(hideBox(), qPrintable(m_session->error()));
+}
+
+void WindowManager::closeRequestWhileBoxLost()
+{
+    // A close request on the main window while the box is out of sight ends
+    // the box as Esc does, and nothing more. Lost where the program hears
+    // nothing of it, so that only the close request can end it: the frame
+    // round the box unmapped by another client, behind the manager's back.
+    QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
+    const WindowId frame = m_session->frameWindow(m_box);
+    QVERIFY2(frame, qPrintable(m_session->error()));
+    if (frame == m_box) {
+        QVERIFY2(hideBox(), qPrintable(m_session->error()));
+        QSKIP("the window manager puts no frame round the box");
+    }
+    const auto unmapped = m_session->run(u"xdotool"_s, {u"windowunmap"_s, u"--sync"_s, QString::number(frame)});
+    QVERIFY2(unmapped && unmapped->status == 0, qPrintable(m_session->error()));
+    QVERIFY2(m_session->close(m_main), qPrintable(m_session->error()));
+    QVERIFY2(!openBox().isEmpty(), qPrintable(u"the main window takes no click: "_s + m_session->error()));
+    QVERIFY(m_session->isRunning());
     QVERIFY2(hideBox(), qPrintable(m_session->error()));
 }
 

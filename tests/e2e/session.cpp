@@ -1295,19 +1295,26 @@ std::optional<QMargins> Session::frameExtents(WindowId window)
     return QMargins(numbers[0].toInt(), numbers[2].toInt(), numbers[1].toInt(), numbers[3].toInt());
 }
 
-QRect Session::drawnFrame(WindowId window)
+WindowId Session::frameWindow(WindowId window)
 {
     if (!m_xcb)
-        return fail(u"no X server"_s), QRect();
+        return fail(u"no X server"_s), 0;
     xcb_window_t top = window;
     for (;;) {
         const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, top), nullptr));
         if (!tree)
-            return fail(u"window %1 is gone"_s.arg(window)), QRect();
+            return fail(u"window %1 is gone"_s.arg(window)), 0;
         if (tree->parent == tree->root)
-            break;
+            return top;
         top = tree->parent;
     }
+}
+
+QRect Session::drawnFrame(WindowId window)
+{
+    const WindowId top = frameWindow(window);
+    if (!top)
+        return {};
     const XcbReply<xcb_get_geometry_reply_t> frame(
         xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, top), nullptr));
     if (!frame)

@@ -191,9 +191,11 @@ public:
     bool syncWithWindowManager();
     // _NET_FRAME_EXTENTS as margins; none where the window manager set none.
     std::optional<QMargins> frameExtents(WindowId window);
-    // The frame the window manager drew around the window, from the window
-    // below the root that holds it, border included: the window itself where
-    // it drew none. Empty if the window is gone.
+    // The window below the root that holds the window: the window manager's
+    // frame, or the window itself where it drew none; 0 if the window is gone.
+    WindowId frameWindow(WindowId window);
+    // The frame the window manager drew around the window, from its frame
+    // window, border included. Empty if the window is gone.
     QRect drawnFrame(WindowId window);
     // The atoms of a property such as _NET_WM_STATE; empty when it is not set.
     std::optional<QStringList> atoms(WindowId window, const QString& name);

@@ -129,8 +129,9 @@ std::optional<QMargins> drawnFrame(xcb_connection_t* connection, QWidget* window
 // again, until it is no longer where it was put. Where the manager tells
 // none, the window centres once it maps, by the frame the manager drew.
 // Some managers put the frame, not the client, where the client was asked
-// to go: the first placement with the frame known shows by how much, and
-// every placement after it asks for that much less, without a second look.
+// to go: the answer to the first placement with the frame known shows it,
+// and every placement after it asks for that much less, without a second
+// look.
 class FrameWatch final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -186,9 +187,8 @@ public:
 private:
     void place(QMargins frame)
     {
-        m_before = m_window->geometry().topLeft();
         placeCentred(m_window, frame, m_shift);
-        m_placed = m_window->geometry().topLeft();
+        m_placed = m_window->geometry();
         m_frame = frame;
     }
 
@@ -212,7 +212,7 @@ private:
         // some move the window by for a moment; anything more is someone
         // moving it, and it stays where they put it.
         const QMargins frame = qtFrame(m_window);
-        if (withinFrame(m_window->geometry().topLeft() - m_placed, frame))
+        if (withinFrame(m_window->geometry().topLeft() - m_placed.topLeft(), frame))
             placeFramed(frame);
         else
             deleteLater();
@@ -230,14 +230,22 @@ private:
     {
         if (m_looked || m_lookUntil.hasExpired())
             return;
-        const QPoint now = m_window->geometry().topLeft();
-        // Not yet the answer to the placement, but news from before it.
-        if (now == m_before && m_before != m_placed)
+        // The answer is the window where it was asked to go, or its frame
+        // there, to the pixel that scaling rounds. Any other place is news
+        // from before: afterstep now and then reports where it first put the
+        // window only after this placement has been answered. Another size
+        // is something else done to the window, such as a full screen, where
+        // bspwm never answered a placement that moved nothing: no more looking.
+        const QRect now = m_window->geometry();
+        const bool resized = now.size() != m_placed.size();
+        const QPoint off = now.topLeft() - m_placed.topLeft();
+        const QPoint frameThere = off - QPoint(m_frame.left(), m_frame.top());
+        const bool framedThere = std::abs(frameThere.x()) <= 1 && std::abs(frameThere.y()) <= 1;
+        if (!resized && !off.isNull() && !framedThere)
             return;
         m_looked = true;
         m_lookUntil = QDeadlineTimer();
-        const QPoint off = now - m_placed;
-        if (!off.isNull() && withinFrame(off, m_frame)) {
+        if (!resized && !off.isNull()) {
             m_shift = off;
             place(m_frame);
         }
@@ -251,8 +259,7 @@ private:
     xcb_atom_t m_frameExtents;
     bool m_extentsTold;
     bool m_mapPending = false;
-    QPoint m_placed;
-    QPoint m_before;  // where the window was as it was last placed
+    QRect m_placed;   // where it was last placed
     QMargins m_frame; // the frame it was last placed with
     QPoint m_shift;   // how far from where it is asked the manager puts it
     bool m_looked = false;

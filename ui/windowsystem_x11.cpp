@@ -463,7 +463,8 @@ std::vector<uint32_t> values(xcb_connection_t* connection, xcb_window_t window, 
 // Esc hides it, which frees its parent, and so does a close request on the
 // parent while the box is out of sight. Once the box hides, the parent
 // takes the keyboard, where the manager hands it nobody or a window of its
-// own. Only events wake it: nothing runs while all is well.
+// own. Only events wake it, and a timer until the box first comes in
+// sight: nothing runs while all is well.
 class BoxKeeper final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -570,7 +571,8 @@ private:
         m_seen = false;
         m_asked = false;
         m_tries = 0;
-        m_patience.stop();
+        // Until it first comes in sight: a manager may drop the map.
+        m_patience.start();
         m_keyboardUntil = QDeadlineTimer();
     }
 
@@ -594,6 +596,8 @@ private:
             // and once it is back, where the manager left it elsewhere.
             if ((unseen && m_seen) || std::exchange(m_asked, false))
                 takeKeyboard();
+            if (unseen && m_seen && m_tries == 0)
+                m_patience.stop();
             return;
         }
         // A manager that takes it away again at once is not asked for ever.
@@ -608,6 +612,17 @@ private:
 
     void backOrClosed()
     {
+        if (!m_seen) {
+            // Not yet in sight: pekwm now and then never maps a box shown
+            // again straight after it hid. Asked again; never closed for
+            // being slow to come.
+            if (m_tries < MaxTries) {
+                ++m_tries;
+                bringBack();
+                m_patience.start();
+            }
+            return;
+        }
         m_tries = 0;
         if (lost())
             closeBox();

@@ -32,8 +32,10 @@ struct Manager {
     bool ewmh = true;
     // Draws a title bar; the tiling managers and evilwm draw a border at most.
     bool titleBar = true;
-    // Raises a window over its box at a click on its title bar: twm.
-    bool titleClickRaises = false;
+    // The button that raises a window at a click on its title bar. twm's
+    // first starts a move, which grabs the server: where the click's release
+    // comes through XTest after that, it never arrives.
+    int titleRaiseButton = 1;
     // Sets its own size for every window, whatever its hints (a tiling
     // manager): nothing about the main window's size or place is checked.
     bool tiles = false;
@@ -116,7 +118,7 @@ const Manager Managers[] = {
      .tellsExtents = false,
      .tellsActions = false,
      .ewmh = false,
-     .titleClickRaises = true,
+     .titleRaiseButton = 2,
      .framesBox = true,
      .closeKey = nullptr},
     {.desktop = Desktop::Evilwm,
@@ -164,6 +166,9 @@ constexpr QPoint Parking{10, 10};
 // window manager would take far more.
 constexpr int IdleSeconds = 5;
 constexpr double IdleShare = 0.02;
+// Longer than any window manager's default double-click time (openbox's,
+// 500 ms, is the longest).
+constexpr int DoubleClickTime = 600;
 
 // The CPU time the process has used, in clock ticks.
 std::optional<qint64> cpuTicks(qint64 pid)
@@ -577,7 +582,7 @@ void WindowManager::mainWindowRaised_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("a click into it") << u"click"_s;
-    if (Traits.titleClickRaises)
+    if (Traits.titleBar)
         QTest::newRow("a click on its title bar") << u"title"_s;
     if (Traits.ewmh)
         QTest::newRow("a pager") << u"wmctrl"_s;
@@ -594,11 +599,15 @@ void WindowManager::mainWindowRaised()
     if (how == u"click"_s) {
         QVERIFY2(m_session->click(m_main, Parking), qPrintable(m_session->error()));
     } else if (how == u"title"_s) {
+        // One click, not a second one after About's: fluxbox would shade
+        // the window, openbox and others maximize it.
+        QTest::qWait(DoubleClickTime);
         const QRect client = m_session->geometry(m_main);
         const QPoint title(client.left() + 100, (client.top() + outer(m_main).top()) / 2);
         const auto clicked = m_session->run(u"xdotool"_s,
                                             {u"mousemove"_s, u"--sync"_s, QString::number(title.x()),
-                                             QString::number(title.y()), u"click"_s, u"1"_s});
+                                             QString::number(title.y()), u"click"_s,
+                                             QString::number(Traits.titleRaiseButton)});
         QVERIFY2(clicked && clicked->status == 0, qPrintable(m_session->error()));
     } else {
         const auto sent = m_session->run(u"wmctrl"_s, {u"-i"_s, u"-a"_s, QString::number(m_main)});

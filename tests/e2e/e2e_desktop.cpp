@@ -462,9 +462,20 @@ void WindowManager::stateRequestsRefused()
             QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
         }
         Look expected = *before;
-        // fvwm tells no maximized state, and moves the window into the corner.
-        if (Traits.maximizeMovesOnly && maximize)
-            expected.client.moveTopLeft(m_session->geometry(m_main).topLeft());
+        // fvwm tells no maximized state, and moves the window into the
+        // corner; evilwm may first grant the size, which the program gives
+        // back: where the window is once it has its own size again.
+        if (Traits.maximizeMovesOnly && maximize) {
+            QDeadlineTimer deadline(Patience);
+            QRect now;
+            while ((now = m_session->geometry(m_main)).size() != before->client.size()) {
+                QVERIFY2(!deadline.hasExpired(),
+                         qPrintable(
+                             u"after %1 the client area is %2x%3"_s.arg(asked).arg(now.width()).arg(now.height())));
+                QTest::qWait(50);
+            }
+            expected.client.moveTopLeft(now.topLeft());
+        }
         const QString differs = backTo(expected, asked);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         if (Traits.maximizeMovesOnly && maximize) {

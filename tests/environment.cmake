@@ -24,6 +24,8 @@ file(REMOVE_RECURSE "@test_environment@")
 file(MAKE_DIRECTORY "@test_environment@/home" "@test_environment@/runtime")
 file(CHMOD "@test_environment@/home" "@test_environment@/runtime"
     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# Python's byte code of the tests it imports goes there too, not beside them.
+set(ENV{PYTHONPYCACHEPREFIX} "@test_environment@/pycache")
 set(ENV{HOME} "@test_environment@/home")
 set(ENV{XDG_RUNTIME_DIR} "@test_environment@/runtime")
 ]=])

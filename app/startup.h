@@ -5,28 +5,12 @@
 // folder, and ends a start it cannot finish with one line on stderr.
 #pragma once
 
-#include <QString>
-
-#include <optional>
-#include <string>
-#include <string_view>
+#include "stopline.h"
 
 class QApplication;
 class QWidget;
 
 namespace startup {
-
-// Ends the program now: "velmora-civs: CAUSE" on stderr and status 1.
-[[noreturn]] void stop(std::string_view cause);
-
-// A setting of the environment that Qt would make no usable window from.
-struct BadSetting {
-    std::string name;  // QT_SCALE_FACTOR
-    std::string value; // as it was set
-    std::string rule;  // what a usable value is
-};
-// The first such setting in this environment, if any.
-std::optional<BadSetting> findBadSetting();
 
 // Before QApplication, first thing in main: opens standard input, output
 // and error on /dev/null where they are closed, before anything else opens
@@ -34,11 +18,12 @@ std::optional<BadSetting> findBadSetting();
 // little memory are left to start with, and holds back the memory Qt's
 // start needs until holdMessages(); gives Qt's threads the one heap and a
 // stack of their own size rather than one sized by the stack limit; drops
-// the settings findBadSetting() names, each with one line on stderr; sets,
-// inside this process only, what keeps Qt and its libraries from starting
-// a session bus or making a runtime folder; and ignores SIGPIPE, so that a
-// display that goes away ends the program with its one line. The setup
-// that makes the window lives in ui/ (platform, fonts).
+// the settings the environment gives that Qt would make no usable window
+// from, each with one line on stderr; sets, inside this process only, what
+// keeps Qt and its libraries from starting a session bus or making a
+// runtime folder; and ignores SIGPIPE, so that a
+// display that goes away ends the program with its one line. Each job is
+// a unit of its own: resources, settings, bus, displayloss, messages.
 void prepare();
 
 // Right before QApplication: gives back the memory prepare() held for it.

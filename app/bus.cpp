@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bus.h"
 
-#include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #if VELMORA_HAVE_XCB
-#include <xcb/xcb.h>
+#include <xcbcalls.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -87,24 +87,15 @@ namespace {
 
 #if VELMORA_HAVE_XCB
 // The address a screen reader's bus launcher publishes on the X root window.
-QByteArray rootAtSpiBus(QApplication& app)
+QByteArray rootAtSpiBus()
 {
-    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return {};
-    constexpr char Name[] = "AT_SPI_BUS";
-    const auto free = [](void* reply) { std::free(reply); };
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, sizeof Name - 1, Name), nullptr), free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    xcb_connection_t* connection = xcbcalls::connection();
+    const auto atom = connection ? xcbcalls::internAtoms<1>(connection, {"AT_SPI_BUS"}, true) : std::nullopt;
+    if (!atom || (*atom)[0] == XCB_ATOM_NONE)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(free)> property(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, false, root, atom->atom, XCB_ATOM_STRING, 0, 1024),
-                               nullptr),
-        free);
+    const xcbcalls::Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, root, (*atom)[0], XCB_ATOM_STRING, 0, 1024), nullptr));
     if (!property || property->format != 8)
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
@@ -114,17 +105,15 @@ QByteArray rootAtSpiBus(QApplication& app)
 
 } // namespace
 
-void findReadersBus(QApplication& app)
+void findReadersBus()
 {
 #if VELMORA_HAVE_XCB
     // Qt looks for the root window's address only through a session bus.
     if (s_noSessionBus && qgetenv("AT_SPI_BUS_ADDRESS").isEmpty() && QGuiApplication::platformName() == u"xcb") {
-        const QByteArray address = rootAtSpiBus(app);
+        const QByteArray address = rootAtSpiBus();
         if (!address.isEmpty())
             qputenv("AT_SPI_BUS_ADDRESS", address);
     }
-#else
-    Q_UNUSED(app);
 #endif
 }
 

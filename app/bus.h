@@ -3,8 +3,6 @@
 // screen reader's bus found all the same where one is named.
 #pragma once
 
-class QApplication;
-
 namespace startup {
 
 // Inside this process only: what keeps Qt and its libraries from starting
@@ -17,6 +15,6 @@ bool runtimeDirHidden();
 // Once QApplication exists: lets the accessibility bridge find a screen
 // reader's bus where there is no session bus but the X root window names
 // one.
-void findReadersBus(QApplication& app);
+void findReadersBus();
 
 } // namespace startup

@@ -3,7 +3,7 @@
 
 #include "stopline.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <array>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #if VELMORA_HAVE_XCB
-#include <xcb/xcb.h>
+#include <xcbcalls.h>
 #endif
 #if VELMORA_HAVE_XLIB
 #include <X11/Xlib.h>
@@ -159,13 +159,10 @@ std::optional<std::string> displayLost(const QString& text)
     return lostFor(broke.captured(1).toInt());
 }
 
-void watchConnection(QApplication& app)
+void watchConnection()
 {
 #if VELMORA_HAVE_XCB
-    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
-        s_xcb = x11->connection();
-#else
-    Q_UNUSED(app);
+    s_xcb = xcbcalls::connection();
 #endif
 }
 

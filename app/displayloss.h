@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-class QApplication;
-
 namespace startup {
 
 // Before Qt connects: ignores SIGPIPE, gives Xlib an end of the program's
@@ -20,7 +18,7 @@ void endWithLostDisplay();
 
 // Once QApplication exists: the display connection that displayLost()
 // asks about.
-void watchConnection(QApplication& app);
+void watchConnection();
 
 // The end that a message of Qt's means where the display connection is
 // lost, if it is.

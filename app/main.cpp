@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
     fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces});
     startup::holdMessages();
     QApplication app(qtArgc, qtArgv);
-    startup::afterApplication(app);
+    startup::afterApplication();
     // One identity on every desktop: the X11 class, which the launcher names
     // as StartupWMClass, and the desktop entry's id, also the Wayland app id.
     QGuiApplication::setApplicationName(u"velmora-civs"_s);

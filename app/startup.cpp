@@ -7,8 +7,8 @@
 #include "resources.h"
 #include "settings.h"
 
-#include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -25,13 +25,13 @@ void prepare()
     endWithLostDisplay();
 }
 
-void afterApplication(QApplication& app)
+void afterApplication()
 {
     if (QGuiApplication::screens().isEmpty())
         stop((u"no screen to show a window on (platform "_s + escaped(QGuiApplication::platformName()) + u')')
                  .toStdString());
-    watchConnection(app);
-    findReadersBus(app);
+    watchConnection();
+    findReadersBus();
 }
 
 bool canShowBox()

@@ -7,7 +7,6 @@
 
 #include "stopline.h"
 
-class QApplication;
 class QWidget;
 
 namespace startup {
@@ -42,7 +41,7 @@ void releaseMessages();
 // to show a window on, and lets the accessibility bridge find a screen
 // reader's bus where there is no session bus but the X root window names
 // one. Throws nothing.
-void afterApplication(QApplication& app);
+void afterApplication();
 
 // Once the window is made, before it is first drawn: stops where the memory
 // free cannot take drawing it at its scale.

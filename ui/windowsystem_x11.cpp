@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "windowsystem_x11.h"
 
+#include "xcbcalls.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,37 +26,12 @@
 namespace windowsystem::x11 {
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using xcbcalls::internAtoms;
+using xcbcalls::Reply;
 
 xcb_connection_t* x11Connection()
 {
-    // Other platforms may offer the interface too, with no X server behind it.
-    if (QGuiApplication::platformName() != u"xcb")
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-// All names in one round trip.
-template <std::size_t N>
-std::optional<std::array<xcb_atom_t, N>> internAtoms(xcb_connection_t* connection,
-                                                     const std::array<const char*, N>& names)
-{
-    std::array<xcb_intern_atom_cookie_t, N> cookies{};
-    for (std::size_t n = 0; n < N; ++n)
-        cookies[n] = xcb_intern_atom(connection, false, uint16_t(qstrlen(names[n])), names[n]);
-    std::array<xcb_atom_t, N> atoms{};
-    bool complete = true;
-    for (std::size_t n = 0; n < N; ++n) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[n], nullptr));
-        complete = complete && reply;
-        atoms[n] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-    return complete ? std::optional(atoms) : std::nullopt;
+    return xcbcalls::connection();
 }
 
 QMargins qtFrame(QWidget* window)

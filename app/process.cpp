@@ -3,7 +3,9 @@
 
 #include <sanitizer.h>
 
-#include <QGuiApplication>
+#include <windowsystem.h>
+
+#include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ void choosePlatform()
 
 bool teardownMayHang()
 {
-    return QGuiApplication::platformName().startsWith(u"wayland");
+    return windowsystem::onWayland();
 }
 
 void endNow(int status)

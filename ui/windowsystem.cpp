@@ -20,12 +20,12 @@ void placeCentred(QWidget* window, QMargins frame, QPoint shift)
     window->setGeometry(outer.marginsRemoved(frame).translated(-shift));
 }
 
-namespace {
-
 bool onWayland()
 {
     return wayland::active();
 }
+
+namespace {
 
 // Takes away the refused states once the change that brought them has run
 // its course. A Wayland compositor may maximize or fill the screen with a

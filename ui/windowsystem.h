@@ -11,6 +11,9 @@ class QWidget;
 
 namespace windowsystem {
 
+// Whether the program runs as a Wayland client; asked once QGuiApplication exists.
+bool onWayland();
+
 // Centres the window on its screen, frame included. Where the window manager
 // tells the frame only after the window maps, it centres the window again
 // then, unless the window has been moved meanwhile.

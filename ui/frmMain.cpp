@@ -122,11 +122,80 @@ constexpr std::array<int, TechCount> TechTabIndex{
     40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, // Technologies
     51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 91, 92, 93, 61, 62, 63, 94,
 };
-constexpr std::array<int, CivCount> CivTabIndex{
-    77, 76, 75, 80, 74, 73, 72, 71, 70, 69, 68, 67, 82, 83, 84, 85,
+
+// Picture1's controls front to back, as the design stacks them, each with
+// its tab index: one table for where each lies and when it is reached. The
+// panels themselves come in the tab chain too, for screen readers.
+enum class Part { Frame2, Picture1, Picture2, Blank, Clear, Match, About, AbilitiesHeading, Skills, Civ };
+struct Placed {
+    Part part;
+    int index; // of a civilization button
+    int tab;
 };
-constexpr int BlankTab = 0, Frame2Tab = 1, Picture1Tab = 64, ClearTab = 65, MatchTab = 66, AbilitiesHeadingTab = 78,
-              SkillsTab = 79, Picture2Tab = 81, AboutTab = 96;
+constexpr std::array<Placed, 23> Picture1FrontToBack{{
+    {Part::About, 0, 96},
+    {Part::Civ, 15, 85},
+    {Part::Civ, 14, 84},
+    {Part::Civ, 13, 83},
+    {Part::Civ, 12, 82},
+    {Part::Picture2, 0, 81},
+    {Part::Blank, 0, 0},
+    {Part::Civ, 3, 80},
+    {Part::Civ, 0, 77},
+    {Part::Civ, 1, 76},
+    {Part::Civ, 2, 75},
+    {Part::Civ, 4, 74},
+    {Part::Civ, 5, 73},
+    {Part::Civ, 6, 72},
+    {Part::Civ, 7, 71},
+    {Part::Civ, 8, 70},
+    {Part::Civ, 9, 69},
+    {Part::Civ, 10, 68},
+    {Part::Civ, 11, 67},
+    {Part::Match, 0, 66},
+    {Part::Clear, 0, 65},
+    {Part::Skills, 0, 79},
+    {Part::AbilitiesHeading, 0, 78},
+}};
+constexpr std::array<Placed, 2> Panels{{{Part::Frame2, 0, 1}, {Part::Picture1, 0, 64}}};
+
+constexpr bool everyCivPlacedOnce()
+{
+    std::array<int, CivCount> seen{};
+    for (const Placed& p : Picture1FrontToBack) {
+        if (p.part == Part::Civ)
+            ++seen[std::size_t(p.index)];
+    }
+    return std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
+}
+static_assert(everyCivPlacedOnce());
+
+QWidget* controlOf(const frmMain& w, const Placed& p)
+{
+    switch (p.part) {
+    case Part::Frame2:
+        return w.Frame2;
+    case Part::Picture1:
+        return w.Picture1;
+    case Part::Picture2:
+        return w.Picture2;
+    case Part::Blank:
+        return w.optBlank;
+    case Part::Clear:
+        return w.cmdClear;
+    case Part::Match:
+        return w.cmdMatch;
+    case Part::About:
+        return w.cmdAbout;
+    case Part::AbilitiesHeading:
+        return w.Label1[AbilitiesHeading];
+    case Part::Skills:
+        return w.lblSkills;
+    case Part::Civ:
+        return w.optCiv[p.index];
+    }
+    return nullptr;
+}
 
 constexpr bool isHeadingSlot(int column, int slot)
 {
@@ -379,34 +448,9 @@ void frmMain::createItemBoxes()
 
 void frmMain::setStacking()
 {
-    // Picture1, front to back; raising back to front leaves the first in front.
-    const std::array<QWidget*, 23> picture1FrontToBack{
-        cmdAbout,
-        optCiv[15],
-        optCiv[14],
-        optCiv[13],
-        optCiv[12],
-        Picture2,
-        optBlank,
-        optCiv[3],
-        optCiv[0],
-        optCiv[1],
-        optCiv[2],
-        optCiv[4],
-        optCiv[5],
-        optCiv[6],
-        optCiv[7],
-        optCiv[8],
-        optCiv[9],
-        optCiv[10],
-        optCiv[11],
-        cmdMatch,
-        cmdClear,
-        lblSkills,
-        Label1[AbilitiesHeading],
-    };
-    for (auto w = picture1FrontToBack.rbegin(); w != picture1FrontToBack.rend(); ++w)
-        (*w)->raise();
+    // Raising back to front leaves the first in front.
+    for (auto p = Picture1FrontToBack.rbegin(); p != Picture1FrontToBack.rend(); ++p)
+        controlOf(*this, *p)->raise();
 
     // Frame2: headings at the back, then boxes with the highest tab index in front.
     for (int k = 0; k < AbilitiesHeading; ++k)
@@ -424,15 +468,13 @@ void frmMain::setTabOrder()
     // Every control by its tab index, doubled to leave room between; the
     // labels and panels, which take no focus, hold their places for screen
     // readers. Each heading reads just before the first box of its category.
-    std::vector<std::pair<int, QWidget*>> chain{
-        {2 * BlankTab, optBlank},   {2 * Frame2Tab, Frame2},     {2 * Picture1Tab, Picture1},
-        {2 * ClearTab, cmdClear},   {2 * MatchTab, cmdMatch},    {2 * AbilitiesHeadingTab, Label1[AbilitiesHeading]},
-        {2 * SkillsTab, lblSkills}, {2 * Picture2Tab, Picture2}, {2 * AboutTab, cmdAbout},
-    };
+    std::vector<std::pair<int, QWidget*>> chain;
+    for (const Placed& p : Panels)
+        chain.emplace_back(2 * p.tab, controlOf(*this, p));
+    for (const Placed& p : Picture1FrontToBack)
+        chain.emplace_back(2 * p.tab, controlOf(*this, p));
     for (int t = 0; t < TechCount; ++t)
         chain.emplace_back(2 * TechTabIndex[t], chkStat[t]);
-    for (int c = 0; c < CivCount; ++c)
-        chain.emplace_back(2 * CivTabIndex[c], optCiv[c]);
     for (int k = 0; k < int(Headings.size()); ++k)
         chain.emplace_back(2 * TechTabIndex[firstBoxUnder(Headings[k])] - 1, Label1[k]);
     std::sort(chain.begin(), chain.end());

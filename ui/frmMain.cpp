@@ -469,6 +469,7 @@ void frmMain::setTabOrder()
     // labels and panels, which take no focus, hold their places for screen
     // readers. Each heading reads just before the first box of its category.
     std::vector<std::pair<int, QWidget*>> chain;
+    chain.reserve(Panels.size() + Picture1FrontToBack.size() + TechCount + Headings.size());
     for (const Placed& p : Panels)
         chain.emplace_back(2 * p.tab, controlOf(*this, p));
     for (const Placed& p : Picture1FrontToBack)

@@ -7,6 +7,7 @@
 // that take the subjects in turn, so that load on the machine falls on all
 // of them alike; medians of the time from fork to exit, and the peak
 // resident memory from wait4.
+#include "benchfigures.h"
 #include "scratchdir.h"
 #include "sessionbus.h"
 
@@ -28,6 +29,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using common::loadAverage;
+using common::median;
+using common::verdict;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -101,26 +105,6 @@ void runOnce(Subject& subject, const fs::path& output = "/dev/null")
     subject.mib.push_back(double(usage.ru_maxrss) * 1024 / MiB);
     if (output != "/dev/null")
         subject.printed = double(fs::file_size(output));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-const char* verdict(bool met)
-{
-    return met ? "met" : "MISSED";
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 // bare widget of the same size, with the same repaint. Then, in a window of
 // its own, picking a civilization with 300 MiB of abilities against one with
 // 20 bytes; and painting the whole window with a megabyte of names against
-// names that just fill their controls. Offscreen, one process.
+// names that just fill their controls. Offscreen, one process; whatever is
+// compared runs in turn within each round, so a change of the machine's
+// load falls on both sides alike, and the load is printed beside the medians.
+#include "benchfigures.h"
 #include "civdata.h"
 #include "controls.h"
 #include "frmMain.h"
@@ -25,12 +28,16 @@
 #include <filesystem>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using civdata::CivCount;
 using civdata::TechCount;
+using common::median;
+using common::verdict;
 
 namespace {
 
@@ -76,12 +83,6 @@ struct PaintCount : QObject {
     }
     int n = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 template <typename Work>
 double microseconds(Work work)
@@ -146,7 +147,7 @@ int measureHugeSkills()
     std::printf("pick with 300 MiB of abilities against 20 bytes, 65 boxes changing, median of %d each:\n", Rounds);
     std::printf("  20 bytes %.0f us, 300 MiB %.0f us\n", small, huge);
     std::printf("pick 300 MiB/20 bytes = %.2f (target <= %.1f) %s\n", huge / small, HugeTarget,
-                huge / small <= HugeTarget ? "met" : "MISSED");
+                verdict(huge / small <= HugeTarget));
     return 0;
 }
 
@@ -180,30 +181,31 @@ int measureLongNames(const fs::path& sample)
         std::fprintf(stderr, "bench-pick: cannot write the data.txt files with long names\n");
         return 1;
     }
-    const auto paintTime = [](const fs::path& folder) {
-        frmMain window(folder);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return -1.0;
-        std::vector<double> times;
-        for (int round = 0; round < Warmup + Rounds / 4; ++round) {
-            const double us = microseconds([&] { (void)window.grab(); });
-            if (round >= Warmup)
-                times.push_back(us);
+    // The three windows at once, each painted in turn every round.
+    frmMain plainWindow(sample), fillWindow(filling.path().toStdString()), hugeWindow(longNames.path().toStdString());
+    const std::array<frmMain*, 3> windows{&plainWindow, &fillWindow, &hugeWindow};
+    for (frmMain* window : windows)
+        window->show();
+    for (frmMain* window : windows) {
+        if (!QTest::qWaitForWindowExposed(window)) {
+            std::fprintf(stderr, "bench-pick: a window was not exposed\n");
+            return 1;
         }
-        return median(times);
-    };
-    const double plain = paintTime(sample), fill = paintTime(filling.path().toStdString()),
-                 huge = paintTime(longNames.path().toStdString());
-    if (plain <= 0 || fill <= 0 || huge <= 0) {
-        std::fprintf(stderr, "bench-pick: a window was not exposed\n");
-        return 1;
     }
+    std::array<std::vector<double>, 3> times;
+    for (int round = 0; round < Warmup + Rounds / 4; ++round) {
+        for (std::size_t w = 0; w < windows.size(); ++w) {
+            const double us = microseconds([&] { (void)windows[w]->grab(); });
+            if (round >= Warmup)
+                times[w].push_back(us);
+        }
+    }
+    const double plain = median(times[0]), fill = median(times[1]), huge = median(times[2]);
     std::printf("the whole window painted, median of %d each:\n", Rounds / 4);
     std::printf("  the sample's names %.0f us, names that fill their controls %.0f us, names of 13 KiB %.0f us\n",
                 plain, fill, huge);
     std::printf("paint 13 KiB names/filling names = %.2f (target <= %.1f) %s\n", huge / fill, LongNamesTarget,
-                huge / fill <= LongNamesTarget ? "met" : "MISSED");
+                verdict(huge / fill <= LongNamesTarget));
     return 0;
 }
 
@@ -215,6 +217,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     look::applyApplicationLook(app);
+    std::printf("offscreen, one process; %ld cores, load average before: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                common::loadAverage().c_str());
 
     QTemporaryDir dir;
     if (!dir.isValid() || !QFile::copy(QString::fromUtf8(VELMORA_SAMPLE_DATA), dir.filePath(u"data.txt"_s))) {
@@ -294,6 +298,8 @@ int main(int argc, char** argv)
     const double pm = median(program), fm = median(floor);
     std::printf("pick civilizations %d and %d in turn (%d boxes change), median of %d each:\n", a, b, most, Rounds);
     std::printf("  bare widget %.0f us, window %.0f us\n", fm, pm);
-    std::printf("pick window/bare = %.2f (target <= %.1f) %s\n", pm / fm, Target, pm / fm <= Target ? "met" : "MISSED");
-    return std::max(measureHugeSkills(), measureLongNames(folder));
+    std::printf("pick window/bare = %.2f (target <= %.1f) %s\n", pm / fm, Target, verdict(pm / fm <= Target));
+    const int status = std::max(measureHugeSkills(), measureLongNames(folder));
+    std::printf("load average after: %s\n", common::loadAverage().c_str());
+    return status;
 }

@@ -4,13 +4,16 @@
 // a desktop and once more without one, with the other floors beside them:
 // from fork to the moment the expected pixels are on the screen, watched
 // from outside over X; then the peak memory of the same runs, from wait4
-// once the child is killed. Last, the peak of the program on a data.txt of
-// one 1 GiB line against the file's size.
+// once the child is killed. Then the instructions each takes to its first
+// paint, as callgrind counts them; last, the peak of the program on a
+// data.txt of one 1 GiB line against the file's size.
+#include "benchfigures.h"
 #include "scratchdir.h"
 #include "session.h"
 #include "sessionbus.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <xcb/xcb.h>
 
@@ -23,6 +26,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +40,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using common::median;
+using common::verdict;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -44,10 +51,13 @@ namespace {
 constexpr int Runs = 21;    // timed runs of each program
 constexpr int HugeRuns = 3; // runs on the 1 GiB line
 constexpr std::size_t HugeLine = std::size_t(1) << 30;
-constexpr double HugeTarget = 1.1;   // the program's peak over the baseline's, per byte of the file
-constexpr double TimeTarget = 1.40;  // program / baseline
-constexpr double MemoryTarget = 8.0; // MiB over the baseline
+constexpr double HugeTarget = 1.1;         // the program's peak over the baseline's, per byte of the file
+constexpr double TimeTarget = 1.25;        // program / baseline
+constexpr double MemoryTarget = 8.0;       // MiB over the baseline
+constexpr double InstructionTarget = 52e6; // the program's, to its first paint
 constexpr auto Patience = std::chrono::seconds(20);
+// Under callgrind a start takes some twenty times as long.
+constexpr auto CallgrindPatience = std::chrono::seconds(120);
 constexpr auto PollInterval = std::chrono::microseconds(500);
 
 [[noreturn]] void die(const std::string& why)
@@ -160,34 +170,56 @@ private:
     xcb_window_t m_root = 0;
 };
 
-// One whole start: fork, exec, first map, the probes showing their colours, kill.
-Run startOnce(XServer& x, const Subject& subject, const fs::path& home, const std::string& bus)
+// The same plain environment for all: only what finds the display, and the bus.
+std::vector<std::string> environment(const XServer& x, const fs::path& home, const std::string& bus)
 {
-    x.drain();
-    // The same plain environment for all: only what finds the display, and the bus.
     std::vector<std::string> env{
         "PATH=/usr/bin:/bin", "HOME=" + home.string(),  "XDG_RUNTIME_DIR=" + home.string(),
         "LANG=C.UTF-8",       "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
     };
     if (!bus.empty())
         env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const std::string program = subject.program.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(subject.argument), nullptr};
+    return env;
+}
 
-    const Clock::time_point start = Clock::now();
+// Runs argv with env as a child that dies with this process.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    const auto pointers = [](const std::vector<std::string>& strings) {
+        std::vector<char*> list;
+        list.reserve(strings.size() + 1);
+        for (const std::string& s : strings)
+            list.push_back(const_cast<char*>(s.c_str()));
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> args = pointers(argv), envp = pointers(env);
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        execve(argv[0], argv, envp.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     if (pid < 0)
         die("fork");
+    return pid;
+}
+
+std::vector<std::string> commandOf(const Subject& subject)
+{
+    std::vector<std::string> argv{subject.program.string()};
+    if (subject.argument)
+        argv.emplace_back(subject.argument);
+    return argv;
+}
+
+// One whole start: fork, exec, first map, the probes showing their colours, kill.
+Run startOnce(XServer& x, const Subject& subject, const fs::path& home, const std::string& bus)
+{
+    x.drain();
+    const std::vector<std::string> env = environment(x, home, bus), argv = commandOf(subject);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = spawn(argv, env);
     const Clock::time_point deadline = start + Patience;
     const xcb_window_t window = x.waitForMap(pid, deadline);
     bool painted = false;
@@ -228,11 +260,56 @@ fs::path installOnHugeLine(const fs::path& program, const fs::path& dir)
     return dir / program.filename();
 }
 
-double median(std::vector<double> values)
+// The "totals:" line of a finished callgrind dump; nothing while it is
+// still being written.
+std::optional<double> dumpTotal(const fs::path& dump)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    std::ifstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("totals: "))
+            return std::stod(line.substr(8));
+    }
+    return std::nullopt;
+}
+
+// The instructions a start takes to its first paint, as callgrind counts
+// them: the start of a timed run, with the profile dumped as soon as Qt has
+// painted the window and flushed it to the screen, which it does whole on
+// the first expose; whatever comes after is not counted. The count is the
+// same from run to run whatever the load, so one run tells it. Nothing
+// where valgrind is not installed, or where Qt's first paint made no dump.
+std::optional<double> instructionsToFirstPaint(XServer& x, const Subject& subject, const fs::path& home,
+                                               const std::string& bus, const QString& valgrind)
+{
+    if (valgrind.isEmpty())
+        return std::nullopt;
+    const fs::path out = home / "callgrind.out";
+    std::vector<std::string> argv{valgrind.toStdString(), "-q", "--tool=callgrind",
+                                  "--callgrind-out-file=" + out.string(),
+                                  "--dump-after=QWidgetRepaintManager::paintAndFlush*"};
+    for (const std::string& arg : commandOf(subject))
+        argv.push_back(arg);
+    x.drain();
+    const pid_t pid = spawn(argv, environment(x, home, bus));
+    const Clock::time_point deadline = Clock::now() + CallgrindPatience;
+    const xcb_window_t window = x.waitForMap(pid, deadline);
+    std::optional<double> total;
+    bool painted = false;
+    while (window && Clock::now() < deadline && !(total && painted)) {
+        if (!total)
+            total = dumpTotal(out.string() + ".1");
+        painted = painted || x.shows(window, subject.probes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::error_code error;
+    int dumps = 1;
+    while (fs::remove(out.string() + "." + std::to_string(dumps), error))
+        ++dumps;
+    if (!painted)
+        die(std::string(subject.name) + ": the window never showed the expected pixels under callgrind");
+    return total;
 }
 
 } // namespace
@@ -269,6 +346,8 @@ try {
                               {&widgets, bus.address()}};
     for (Subject& s : busless)
         starts.push_back({&s, {}});
+    std::printf("the program and the floors start in turn as whole processes; %ld cores, load average before: %s\n",
+                sysconf(_SC_NPROCESSORS_ONLN), common::loadAverage().c_str());
     // One start each first, so the font caches in the scratch home are warm for all.
     for (const Start& s : starts)
         startOnce(x, *s.subject, home.path(), s.bus);
@@ -300,15 +379,32 @@ try {
     const double ratio = report("under a private D-Bus session bus, as on a desktop",
                                 {&program, &baseline, &label, &widgets});
     std::printf("start-up program/baseline = %.2f (target <= %.2f) %s\n", ratio, TimeTarget,
-                ratio <= TimeTarget ? "met" : "MISSED");
+                verdict(ratio <= TimeTarget));
     const double buslessRatio = report("without a session bus", {&busless[0], &busless[1], &busless[2], &busless[3]});
     std::printf("  without a session bus, program/baseline = %.2f\n", buslessRatio);
+    std::printf("load average after the timed starts: %s\n", common::loadAverage().c_str());
+
+    const QString valgrind = QStandardPaths::findExecutable(u"valgrind"_s);
+    const std::optional<double> programCount = instructionsToFirstPaint(x, program, home.path(), bus.address(),
+                                                                        valgrind),
+                                baselineCount = instructionsToFirstPaint(x, baseline, home.path(), bus.address(),
+                                                                         valgrind);
+    if (programCount && baselineCount) {
+        std::printf("instructions to the first paint under callgrind, under the session bus: baseline %.1f M, "
+                    "program %.1f M\n",
+                    *baselineCount / 1e6, *programCount / 1e6);
+        std::printf("instructions program = %.1f M (target <= %.1f M) %s\n", *programCount / 1e6,
+                    InstructionTarget / 1e6, verdict(*programCount <= InstructionTarget));
+    } else {
+        std::printf("instructions to the first paint: not counted (%s)\n",
+                    valgrind.isEmpty() ? "no valgrind" : "no dump as Qt flushed its first paint");
+    }
 
     const double programMiB = median(program.mib), baselineMiB = median(baseline.mib);
     const double extra = programMiB - baselineMiB;
     std::printf("peak memory (ru_maxrss), median: baseline %.1f MiB, program %.1f MiB\n", baselineMiB, programMiB);
     std::printf("peak memory program - baseline = %.1f MiB (target <= %.1f MiB) %s\n", extra, MemoryTarget,
-                extra <= MemoryTarget ? "met" : "MISSED");
+                verdict(extra <= MemoryTarget));
 
     Subject huge{"program on a 1 GiB line",
                  installOnHugeLine(program.program, home.path() / "huge"),
@@ -327,7 +423,7 @@ try {
     std::printf("on a data.txt of one %.0f MiB line, median of %d runs: first paint %.0f ms, peak memory %.1f MiB\n",
                 fileMiB, HugeRuns, median(huge.ms), hugeMiB);
     std::printf("peak (program - baseline) / file size = %.3f (target <= %.2f) %s\n", perByte, HugeTarget,
-                perByte <= HugeTarget ? "met" : "MISSED");
+                verdict(perByte <= HugeTarget));
     return 0;
 } catch (const std::exception& error) {
     die(error.what());

@@ -8,18 +8,22 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -77,12 +81,32 @@ bool mapsNamesOnly(int layer)
     return (layer >= 30 && layer < 50) || (layer >= 60 && layer < 70);
 }
 
-// The system's fonts.conf with its conf.d cut to the other layers; empty when
-// fonts.conf does not take in conf.d by one plain include.
+// A file's bytes; nothing when it cannot be read whole.
+std::optional<std::string> contents(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    struct stat status { };
+    if (::fstat(fd, &status) == 0)
+        bytes.reserve(std::size_t(status.st_size));
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, std::size_t(n));
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    return bytes;
+}
+
+// The system's fonts.conf with its conf.d cut to the files that can change
+// what the windows draw; empty when fonts.conf does not take in conf.d by
+// one plain include.
 std::string narrowedConfiguration()
 {
-    std::ifstream file(ConfigDir / "fonts.conf", std::ios::binary);
-    std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string xml = contents(ConfigDir / "fonts.conf").value_or(std::string());
     const fs::path confD = ConfigDir / "conf.d";
     const Span include = detail::includeOf(xml, ConfigDir, confD);
     if (include.begin == std::string::npos)
@@ -101,13 +125,27 @@ std::string narrowedConfiguration()
         return {};
     std::sort(names.begin(), names.end());
 
-    std::string includes;
+    // Each file of the other layers is read for what it names, and taken in
+    // where that can matter; where a rule taken in reads what another file
+    // may set, every file of those layers is. One this program cannot read
+    // is taken in, for fontconfig to meet as it would.
+    std::vector<fs::path> layers, needed;
+    bool all = false;
     for (const std::string& name : names) {
         if (name.find_first_of("&<>\"") != std::string::npos)
             return {}; // would need escaping; not worth it for so odd a name
-        if (!mapsNamesOnly(std::atoi(name.c_str())))
-            includes += "<include ignore_missing=\"yes\">" + (confD / name).string() + "</include>\n";
+        if (mapsNamesOnly(std::atoi(name.c_str())))
+            continue;
+        layers.push_back(confD / name);
+        const std::optional<std::string> text = all ? std::nullopt : contents(layers.back());
+        const detail::Need need = all ? detail::Need::Everything : text ? detail::needOf(*text) : detail::Need::File;
+        all = all || need == detail::Need::Everything;
+        if (need != detail::Need::Nothing)
+            needed.push_back(layers.back());
     }
+    std::string includes;
+    for (const fs::path& path : all ? layers : needed)
+        includes += "<include ignore_missing=\"yes\">" + path.string() + "</include>\n";
     xml.replace(include.begin, include.end - include.begin, includes);
     return xml;
 }
@@ -268,6 +306,63 @@ Span includeOf(std::string_view xml, const fs::path& base, const fs::path& folde
         at = closeAt + Close.size();
     }
     return {};
+}
+
+Need needOf(std::string_view xml)
+{
+    // What Qt reads of fontconfig's match for a face it draws: how to hint
+    // and smooth it. Every other property of the match it leaves alone.
+    constexpr std::array<std::string_view, 5> ReadByQt{"antialias", "autohint", "hintstyle", "lcdfilter", "rgba"};
+    // Elements that change more than the properties of a match: the
+    // folders, the fonts, other files and the configuration itself.
+    constexpr std::array<std::string_view, 7> Beyond{"include",   "dir",        "cachedir", "selectfont",
+                                                     "remap-dir", "reset-dirs", "config"};
+    // Elements whose rules read a property: a test, or its value.
+    constexpr std::array<std::string_view, 2> Reading{"test", "name"};
+    const auto among = [](const auto& list, std::string_view word) {
+        return std::find(list.begin(), list.end(), word) != list.end();
+    };
+
+    // A reference may spell any name.
+    bool beyond = xml.find('&') != std::string_view::npos;
+    bool qt = false, reads = false, readsBeyondScanning = false;
+    for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
+        const std::string_view rest = xml.substr(at);
+        if (rest.starts_with("<!--")) {
+            at = xml.find("-->", at);
+            continue;
+        }
+        // Character data may hide any text.
+        beyond = beyond || rest.starts_with("<![CDATA[");
+        const std::string_view tag = rest.substr(1, rest.find('>') - 1);
+        at += 1 + tag.size();
+        std::size_t end = 0;
+        while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\r' && tag[end] != '\n'
+               && tag[end] != '/')
+            ++end;
+        const std::string_view element = tag.substr(0, end);
+        // Attribute values: what a rule edits or tests, and what it targets.
+        bool scanning = false;
+        for (std::size_t open = end; open < tag.size(); ++open) {
+            if (tag[open] != '"' && tag[open] != '\'')
+                continue;
+            const std::size_t close = tag.find(tag[open], open + 1);
+            if (close == std::string_view::npos)
+                break;
+            const std::string_view value = tag.substr(open + 1, close - open - 1);
+            qt = qt || among(ReadByQt, value);
+            scanning = scanning || value == "scan";
+            open = close;
+        }
+        beyond = beyond || among(Beyond, element) || (element == "match" && scanning);
+        reads = reads || among(Reading, element);
+        readsBeyondScanning = readsBeyondScanning || (element == "match" && !scanning);
+    }
+    if (!beyond && !qt)
+        return Need::Nothing;
+    // A rule that tests or reads a property may see what a file left out
+    // sets; rules for scanning see only what fonts hold as they are read.
+    return reads && readsBeyondScanning ? Need::Everything : Need::File;
 }
 
 } // namespace detail

@@ -2,11 +2,12 @@
 // The font configuration the program starts on.
 //
 // fontconfig's own start parses some seventy XML files, and most of their
-// rules only map names to faces: metric aliases, generic families and their
-// preferred faces. The windows name installed faces, so the program starts
-// on the system's configuration without those layers wherever that gives
-// the same faces and the same look, and loads the whole configuration as
-// soon as anything needs a name mapped or a fallback face.
+// rules only map names to faces (metric aliases, generic families and their
+// preferred faces) or set what Qt never reads of a match (hinting by size,
+// synthesis). The windows name installed faces, so the program starts on
+// the system's configuration without those rules wherever that gives the
+// same faces and the same look, and loads the whole configuration as soon
+// as anything needs a name mapped or a fallback face.
 #pragma once
 
 #include <QFont>
@@ -61,6 +62,13 @@ namespace detail {
 // attributes but a prefix, any white space around it. Commented-out
 // elements do not count.
 Span includeOf(std::string_view xml, const std::filesystem::path& base, const std::filesystem::path& folder);
+
+// What the narrowed configuration takes in of a configuration file, by
+// what its text names: nothing where it can change neither the fonts nor
+// how Qt draws them; the file; or every file of its layers, where its
+// rules read what a file left out may set.
+enum class Need { Nothing, File, Everything };
+Need needOf(std::string_view xml);
 } // namespace detail
 
 } // namespace fontsetup

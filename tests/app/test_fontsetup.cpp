@@ -159,6 +159,8 @@ private slots:
     void staleCacheWritesNothing();
     void confDIncludeFoundHoweverWritten_data();
     void confDIncludeFoundHoweverWritten();
+    void fileTakenInByWhatItNames_data();
+    void fileTakenInByWhatItNames();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -401,6 +403,78 @@ void TestFontSetup::confDIncludeFoundHoweverWritten()
         QVERIFY(found.begin != std::string::npos);
         QCOMPARE(QString::fromStdString(xml.substr(found.begin, found.end - found.begin)), element);
     }
+}
+
+// A file of conf.d counts for what its rules can change: how Qt draws a
+// face, or the fonts, the folders and the other files; and where a rule
+// that counts reads another property, so does every file.
+void TestFontSetup::fileTakenInByWhatItNames_data()
+{
+    using fontsetup::detail::Need;
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<Need>("need");
+
+    QTest::newRow("an alias") << u"<alias binding=\"same\"><family>DejaVu Sans</family>"
+                                 "<default><family>sans-serif</family></default></alias>"_s
+                              << Need::Nothing;
+    QTest::newRow("no hinting at small sizes")
+        << u"<match target=\"font\"><test name=\"family\"><string>DejaVu Sans</string></test>"
+           "<test compare=\"less\" name=\"pixelsize\"><double>7.5</double></test>"
+           "<edit name=\"hinting\"><bool>false</bool></edit></match>"_s
+        << Need::Nothing;
+    QTest::newRow("synthetic emboldening")
+        << u"<match target=\"font\"><test name=\"weight\" compare=\"less_eq\"><const>medium</const></test>"
+           "<edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit></match>"_s
+        << Need::Nothing;
+    QTest::newRow("named in a comment only")
+        << u"<!-- <match><edit name=\"rgba\"><const>rgb</const></edit></match> -->"
+           "<alias><family>Vera</family><prefer><family>DejaVu Sans</family></prefer></alias>"_s
+        << Need::Nothing;
+    QTest::newRow("the subpixel order")
+        << u"<match target=\"pattern\"><edit name=\"rgba\" mode=\"assign\"><const>rgb</const></edit></match>"_s
+        << Need::File;
+    QTest::newRow("the hint style, in single quotes")
+        << u"<match target='pattern'><edit mode='assign' name='hintstyle'><const>hintslight</const></edit></match>"_s
+        << Need::File;
+    QTest::newRow("smoothing, spread over lines")
+        << u"<match\n\ttarget=\"pattern\">\n<edit\n name=\"antialias\"\n mode=\"assign\"><bool>true</bool></edit></match>"_s
+        << Need::File;
+    QTest::newRow("fonts rejected") << u"<selectfont><rejectfont><pattern><patelt name=\"scalable\"><bool>false</bool>"
+                                       "</patelt></pattern></rejectfont></selectfont>"_s
+                                    << Need::File;
+    QTest::newRow("another file") << u"<include ignore_missing=\"yes\">local.conf</include>"_s << Need::File;
+    QTest::newRow("a font folder") << u"<dir>/opt/fonts</dir>"_s << Need::File;
+    QTest::newRow("a cache folder") << u"<cachedir prefix=\"xdg\">fontconfig</cachedir>"_s << Need::File;
+    QTest::newRow("a rule for scanning fonts")
+        << u"<match target=\"scan\"><test name=\"family\"><string>Delicious</string></test>"
+           "<edit name=\"weight\"><int>80</int></edit></match>"_s
+        << Need::File;
+    QTest::newRow("a name spelt by a reference")
+        << u"<match><edit name=\"&#114;gba\"><const>rgb</const></edit></match>"_s << Need::File;
+    QTest::newRow("character data") << u"<match><edit name=\"family\"><string><![CDATA[Vera]]></string></edit>"
+                                       "</match>"_s
+                                    << Need::File;
+    QTest::newRow("autohinting for one family")
+        << u"<match target=\"font\"><test name=\"family\"><string>DejaVu Sans</string></test>"
+           "<edit name=\"autohint\"><bool>true</bool></edit></match>"_s
+        << Need::Everything;
+    QTest::newRow("the LCD filter from another property")
+        << u"<match><edit name=\"lcdfilter\"><name>rgba</name></edit></match>"_s << Need::Everything;
+    QTest::newRow("fonts rejected, and a rule that tests")
+        << u"<selectfont><rejectfont><glob>*.pcf</glob></rejectfont></selectfont><match target=\"font\">"
+           "<test name=\"slant\"><const>roman</const></test><edit name=\"matrix\"><name>matrix</name></edit></match>"_s
+        << Need::Everything;
+}
+
+void TestFontSetup::fileTakenInByWhatItNames()
+{
+    QFETCH(QString, rules);
+    QFETCH(fontsetup::detail::Need, need);
+    const std::string xml = (u"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                             "<fontconfig>\n"_s
+                             + rules + u"\n</fontconfig>\n"_s)
+                                .toStdString();
+    QCOMPARE(fontsetup::detail::needOf(xml), need);
 }
 
 QTEST_MAIN(TestFontSetup)

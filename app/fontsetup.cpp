@@ -3,7 +3,11 @@
 
 #include "process.h"
 
+#include <QGuiApplication>
 #include <QRawFont>
+#if VELMORA_HAVE_QPA_FONTS
+#include <qpa/qplatformfontdatabase.h>
+#endif
 
 #include <fontconfig/fontconfig.h>
 
@@ -16,9 +20,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,7 +39,23 @@ namespace {
 // Where fontconfig looks for its configuration unless told otherwise.
 const fs::path ConfigDir = "/etc/fonts";
 
-bool s_own = false; // the narrowed configuration is current
+bool s_own = false;        // the narrowed configuration is current
+bool s_facesAlone = false; // it lists only the windows' faces
+
+// Qt lists the configuration's fonts once, unless told through its
+// platform header to list them again; only then may it list the windows'
+// faces alone at first, and the rest once other text needs them.
+#if VELMORA_HAVE_QPA_FONTS
+constexpr bool CanListAgain = true;
+void listAgain()
+{
+    QPlatformFontDatabase::repopulateFontDatabase();
+}
+#else
+constexpr bool CanListAgain = false;
+void listAgain()
+{ }
+#endif
 
 bool exists(const fs::path& path)
 {
@@ -150,21 +172,6 @@ std::string narrowedConfiguration()
     return xml;
 }
 
-bool installed(FcConfig* config, const char* family)
-{
-    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-    const bool found = fonts && fonts->nfont > 0;
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    if (objects)
-        FcObjectSetDestroy(objects);
-    if (pattern)
-        FcPatternDestroy(pattern);
-    return found;
-}
-
 struct ConfigFree {
     void operator()(FcConfig* config) const { FcConfigDestroy(config); }
 };
@@ -237,26 +244,97 @@ Config buildWhole()
     return config;
 }
 
-// The narrowed configuration, built; none where it cannot be made or some
-// list of faces has nothing installed in it.
-Config buildNarrowed(std::initializer_list<Faces> needed)
+// A configuration made of xml, with read-only caches, its fonts read;
+// none where fontconfig will not take it.
+Config configurationOf(const std::string& xml)
 {
-    if (configuredElsewhere())
-        return nullptr;
-    const std::string xml = narrowedConfiguration();
-    if (xml.empty())
-        return nullptr;
     Config config = newConfiguration();
     if (!FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue))
         return nullptr;
     buildFonts(config.get());
-    const auto anyInstalled = [&config](Faces faces) {
-        return std::any_of(faces.begin(), faces.end(),
-                           [&config](const char* family) { return installed(config.get(), family); });
-    };
-    if (!std::all_of(needed.begin(), needed.end(), anyInstalled))
+    return config;
+}
+
+// The files of config's fonts of family, or of all of them where family
+// is null; sorted, each once.
+std::vector<std::string> filesOf(FcConfig* config, const char* family = nullptr)
+{
+    std::vector<std::string> files;
+    const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* name = nullptr;
+        bool named = !family;
+        for (int k = 0; !named && FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
+            named = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0;
+        FcChar8* file = nullptr;
+        if (named && FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files.emplace_back(reinterpret_cast<const char*>(file));
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+// The configuration of xml with its fonts cut to these files: their
+// folders, and every other file turned away. Null where a name would need
+// escaping, or it does not list exactly those files.
+Config listingOnly(std::string xml, std::vector<std::string> files)
+{
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    const auto plain = [](std::string_view name) { return name.find_first_of("&<>\"*?[") == std::string_view::npos; };
+    const std::size_t end = xml.rfind("</fontconfig>");
+    if (end == std::string::npos || !std::all_of(files.begin(), files.end(), plain))
+        return nullptr;
+    std::set<std::string> folders;
+    for (const std::string& file : files)
+        folders.insert(fs::path(file).parent_path().string());
+    std::string only;
+    for (const std::string& folder : folders)
+        only += "<dir>" + folder + "</dir>\n";
+    only += "<selectfont><acceptfont>";
+    for (const std::string& file : files)
+        only += "<glob>" + file + "</glob>";
+    only += "</acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont>\n";
+    xml.insert(end, only);
+
+    Config config = configurationOf(xml);
+    if (config && filesOf(config.get()) != files)
         return nullptr;
     return config;
+}
+
+// The narrowed configuration, built; where Qt can be made to list its fonts
+// again, cut to the windows' faces, with alone true. None where it cannot
+// be made or some list of faces has nothing installed in it.
+Config buildOwn(std::initializer_list<Faces> needed, bool& alone)
+{
+    alone = false;
+    if (configuredElsewhere())
+        return nullptr;
+    const std::string xml = narrowedConfiguration();
+    Config whole = xml.empty() ? nullptr : configurationOf(xml);
+    if (!whole)
+        return nullptr;
+    // The windows' faces: of each list, the fonts of the first family installed.
+    std::vector<std::string> faces;
+    const bool found = std::all_of(needed.begin(), needed.end(), [&whole, &faces](Faces list) {
+        return std::any_of(list.begin(), list.end(), [&whole, &faces](const char* family) {
+            const std::vector<std::string> files = filesOf(whole.get(), family);
+            faces.insert(faces.end(), files.begin(), files.end());
+            return !files.empty();
+        });
+    });
+    if (!found)
+        return nullptr;
+    // Qt lists every font of the configuration once, and matches each face
+    // it makes against all of them: where it can be made to list them
+    // again, it starts on the windows' faces alone.
+    if (Config faceConfig = CanListAgain ? listingOnly(xml, faces) : nullptr) {
+        alone = true;
+        return faceConfig;
+    }
+    return whole;
 }
 
 // Makes config current, where there is one.
@@ -369,9 +447,14 @@ Need needOf(std::string_view xml)
 
 bool useOwnConfiguration(std::initializer_list<Faces> needed)
 {
-    s_own = makeCurrent(buildNarrowed(needed));
+    bool alone = false;
+    s_own = makeCurrent(buildOwn(needed, alone));
+    s_facesAlone = s_own && alone;
     if (!s_own)
         makeCurrent(buildWhole());
+    // Should Qt have listed fonts already, it lists them again from this one.
+    if (qGuiApp)
+        listAgain();
     return s_own;
 }
 
@@ -381,6 +464,10 @@ void useSystemConfiguration()
         return;
     s_own = false;
     makeCurrent(buildWhole());
+    // What Qt listed lacks what a fallback or the desktop's default face
+    // needs: it lists the whole configuration as it next needs a font.
+    if (std::exchange(s_facesAlone, false))
+        listAgain();
 }
 
 void coverText(QStringView text, const QList<QFont>& fonts)

@@ -29,16 +29,18 @@ using Faces = std::span<const char* const>;
 // Before QApplication: makes the narrowed configuration current when the
 // system's is the one fontconfig would load (no other file named in the
 // environment, no configuration of the user or the site) and every list
-// has an installed face. True when it did; otherwise the whole
-// configuration is current. Either reads the font caches and writes none:
-// a font folder newer than its cache is scanned at every start instead.
-// Throws std::bad_alloc, here and wherever a configuration is made, where
-// the memory free cannot take what fontconfig is about to parse and map:
-// fontconfig itself does not survive running out.
+// has an installed face. Where Qt can be told to list its fonts again
+// (its platform header is there), that configuration lists the windows'
+// faces alone, all that the first frame draws. True when it did; otherwise
+// the whole configuration is current. Either reads the font caches and
+// writes none: a font folder newer than its cache is scanned at every
+// start instead. Throws std::bad_alloc, here and wherever a configuration
+// is made, where the memory free cannot take what fontconfig is about to
+// parse and map: fontconfig itself does not survive running out.
 bool useOwnConfiguration(std::initializer_list<Faces> needed);
 
-// Makes fontconfig's whole configuration current, from here on, with the
-// caches read-only too.
+// Makes fontconfig's whole configuration current, from here on, with all
+// its fonts and the caches read-only too.
 void useSystemConfiguration();
 
 // Text that the faces of these fonts cannot draw whole takes fallback

@@ -8,16 +8,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,17 +121,91 @@ bool installed(FcConfig* config, const char* family)
     return found;
 }
 
-// A font file of the system's, to install as a user would.
-QString someFontFile()
+// The fonts of one family, as FILE#INDEX.
+FileSet familyFiles(FcConfig* config, const char* family)
 {
-    const FileSet files = fontFiles(systemConfiguration().get());
-    for (const std::string& file : files) {
+    FileSet files;
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* fonts = FcFontList(config, pattern, objects);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file);
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        files.insert(std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return files;
+}
+
+// The families the windows draw in: of each list, the first installed.
+std::vector<const char*> windowFaces(FcConfig* config)
+{
+    std::vector<const char*> faces;
+    for (fontsetup::Faces list : {fontsetup::Faces(look::SansFaces), fontsetup::Faces(look::ArialFaces)}) {
+        const auto first = std::find_if(list.begin(), list.end(),
+                                        [config](const char* family) { return installed(config, family); });
+        if (first != list.end())
+            faces.push_back(*first);
+    }
+    return faces;
+}
+
+// A file of the window's first face, to install again as a user would.
+QString faceFile(FcConfig* config)
+{
+    const std::vector<const char*> faces = windowFaces(config);
+    const FileSet files = faces.empty() ? FileSet() : familyFiles(config, faces.front());
+    return files.empty() ? QString() : QString::fromStdString(files.begin()->substr(0, files.begin()->rfind('#')));
+}
+
+// A TrueType font file of the system's, of none of these families.
+QString otherFontFile(FcConfig* config, const std::vector<const char*>& families)
+{
+    FileSet taken;
+    for (const char* family : families)
+        taken.merge(familyFiles(config, family));
+    for (const std::string& file : fontFiles(config)) {
         QString path = QString::fromStdString(file.substr(0, file.rfind('#')));
-        if (path.endsWith(u".ttf"_s))
+        if (!taken.count(file) && path.endsWith(u".ttf"_s))
             return path;
     }
     return {};
 }
+
+// The first family fontconfig names for the font in file.
+QString familyOfFile(const QString& file)
+{
+    FcPattern* font = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(QFile::encodeName(file).constData()), 0, nullptr,
+                                      nullptr);
+    FcChar8* family = nullptr;
+    QString name = font && FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch
+        ? QString::fromUtf8(reinterpret_cast<const char*>(family))
+        : QString();
+    if (font)
+        FcPatternDestroy(font);
+    return name;
+}
+
+// Whether Qt lists a family, by its name alone or, where more than one
+// foundry makes it, with each foundry's.
+bool listsFamily(const QStringList& families, const QString& family)
+{
+    return std::any_of(families.begin(), families.end(),
+                       [&](const QString& listed) { return listed == family || listed.startsWith(family + u" ["_s); });
+}
+
+// Whether the configuration the program starts on lists the windows' faces
+// alone: where Qt can be told to list the fonts again.
+#if VELMORA_HAVE_QPA_FONTS
+constexpr bool FacesAlone = true;
+#else
+constexpr bool FacesAlone = false;
+#endif
 
 const std::array<const char*, 1> Nowhere{"Velmora Nonesuch Sans"};
 
@@ -153,7 +230,8 @@ private slots:
     void cleanup();
     void choice_data();
     void choice();
-    void ownFindsWhatSystemFinds();
+    void ownListsTheFacesInEveryFolder();
+    void ownDrawsTheFacesAsSystem();
     void textOutsideTheFaces();
     void staleCacheWritesNothing_data();
     void staleCacheWritesNothing();
@@ -245,40 +323,65 @@ void TestFontSetup::choice()
     }
 }
 
-void TestFontSetup::ownFindsWhatSystemFinds()
+void TestFontSetup::ownListsTheFacesInEveryFolder()
 {
-    // Fonts the user installed, in both of the user's font folders.
-    const QString font = someFontFile();
-    QVERIFY2(!font.isEmpty(), "no TrueType font installed");
+    const ConfigPtr before = systemConfiguration();
+    const std::vector<const char*> faces = windowFaces(before.get());
+    QVERIFY2(faces.size() == 2, "a list of the window's faces has none installed");
+    const QString face = QString::fromStdString(*familyFiles(before.get(), faces.front()).begin()).section(u'#', 0, 0);
+    const QString other = otherFontFile(before.get(), faces);
+    QVERIFY2(!other.isEmpty(), "no TrueType font installed beside the window's faces");
+
+    // A face and another font that the user installed, in both of the user's font folders.
     const QDir home(m_home->path());
-    const QStringList userFonts{home.filePath(u".fonts/mine.ttf"_s), home.filePath(u".local/share/fonts/mine.ttf"_s)};
-    for (const QString& copy : userFonts) {
-        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
-        QVERIFY(QFile::copy(font, copy));
+    QStringList userFaces, userOthers;
+    for (const QString& folder : {u".fonts"_s, u".local/share/fonts"_s}) {
+        QVERIFY(home.mkpath(folder));
+        userFaces << home.filePath(folder + u"/face.ttf"_s);
+        userOthers << home.filePath(folder + u"/other.ttf"_s);
+        QVERIFY(QFile::copy(face, userFaces.back()) && QFile::copy(other, userOthers.back()));
     }
 
     QVERIFY(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}));
     FcConfig* own = FcConfigGetCurrent();
     const ConfigPtr system = systemConfiguration();
 
-    const FileSet ownFonts = fontFiles(own);
-    QCOMPARE(ownFonts, fontFiles(system.get()));
-    for (const QString& copy : userFonts)
-        QVERIFY2(ownFonts.count(QFile::encodeName(copy).toStdString() + "#0"), qPrintable(copy));
+    // Every font of the faces that the system lists, the user's too; where
+    // Qt can list the fonts again, nothing else.
+    FileSet faceFiles;
+    for (const char* family : faces)
+        faceFiles.merge(familyFiles(system.get(), family));
+    const FileSet ownFiles = fontFiles(own);
+    QCOMPARE(ownFiles, FacesAlone ? faceFiles : fontFiles(system.get()));
+    for (const QString& copy : userFaces)
+        QVERIFY2(ownFiles.count(QFile::encodeName(copy).toStdString() + "#0"), qPrintable(copy));
+    for (const QString& copy : userOthers)
+        QCOMPARE(ownFiles.count(QFile::encodeName(copy).toStdString() + "#0"), FacesAlone ? 0u : 1u);
+}
 
-    int faces = 0;
-    for (fontsetup::Faces list : {fontsetup::Faces(look::SansFaces), fontsetup::Faces(look::ArialFaces)}) {
-        for (const char* family : list) {
-            if (!installed(system.get(), family))
-                continue;
-            ++faces;
-            for (double pixels : {11.0, 13.0, 24.0}) {
-                for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD})
-                    QCOMPARE(match(own, family, pixels, weight), match(system.get(), family, pixels, weight));
-            }
+void TestFontSetup::ownDrawsTheFacesAsSystem()
+{
+    QVERIFY(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}));
+    FcConfig* own = FcConfigGetCurrent();
+    const ConfigPtr system = systemConfiguration();
+    const std::vector<const char*> faces = windowFaces(system.get());
+    QVERIFY2(faces.size() == 2, "a list of the window's faces has none installed");
+
+    // The same font, drawn the same way.
+    for (const char* family : faces) {
+        for (double pixels : {11.0, 13.0, 24.0}) {
+            for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD})
+                QCOMPARE(match(own, family, pixels, weight), match(system.get(), family, pixels, weight));
         }
     }
-    QVERIFY2(faces > 0, "none of the window's faces is installed");
+
+    // Qt knows the faces; another font only where it lists every one.
+    const QStringList qtFamilies = QFontDatabase::families();
+    for (const char* family : faces)
+        QVERIFY2(qtFamilies.contains(QString::fromUtf8(family)), family);
+    const QString other = familyOfFile(otherFontFile(system.get(), faces));
+    QVERIFY(!other.isEmpty());
+    QCOMPARE(listsFamily(qtFamilies, other), !FacesAlone);
 }
 
 void TestFontSetup::textOutsideTheFaces()
@@ -292,10 +395,16 @@ void TestFontSetup::textOutsideTheFaces()
                          {look::windowFont(), look::civFont()});
     QCOMPARE(FcConfigGetCurrent(), own);
 
-    // A script they lack needs the whole one, for its fallback faces.
+    // A script they lack needs the whole one, for its fallback faces, and
+    // Qt lists all of its fonts.
     fontsetup::coverText(u"Aldreni \u0540\u0561\u0575\u0584"_s, {look::windowFont(), look::civFont()});
     QVERIFY(FcConfigGetCurrent() != own);
     QCOMPARE(configFiles(FcConfigGetCurrent()), systemFiles);
+    const QStringList qtFamilies = QFontDatabase::families();
+    for (const std::string& file : fontFiles(FcConfigGetCurrent())) {
+        const QString family = familyOfFile(QString::fromStdString(file.substr(0, file.rfind('#'))));
+        QVERIFY2(family.isEmpty() || listsFamily(qtFamilies, family), qPrintable(family));
+    }
 
     FcConfig* system = FcConfigGetCurrent();
     fontsetup::useSystemConfiguration(); // once is enough
@@ -318,8 +427,9 @@ void TestFontSetup::staleCacheWritesNothing()
 {
     QFETCH(Setting, setting);
     QFETCH(bool, whole);
-    const QString font = someFontFile();
-    QVERIFY2(!font.isEmpty(), "no TrueType font installed");
+    // One of the window's faces, which the narrowed configuration lists too.
+    const QString font = faceFile(systemConfiguration().get());
+    QVERIFY2(!font.isEmpty(), "none of the window's faces is installed");
     const QDir home(m_home->path());
     const QString fonts = home.filePath(u".local/share/fonts"_s), cache = home.filePath(u".cache/fontconfig"_s);
     QVERIFY(QDir().mkpath(fonts) && QDir().mkpath(cache));

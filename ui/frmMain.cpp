@@ -430,6 +430,8 @@ void frmMain::createItemBoxes()
     m_boxPalettes[0] = boxPalette;
     boxPalette.setColor(QPalette::WindowText, look::CheckedText);
     m_boxPalettes[1] = boxPalette;
+    // Unchecked boxes take the panel's palette: set once, not on each box.
+    Frame2->setPalette(m_boxPalettes[0]);
 
     int t = 0;
     for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
@@ -439,7 +441,6 @@ void frmMain::createItemBoxes()
             auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
             box->setAutoFillBackground(true);
             box->setBackgroundRole(QPalette::Window);
-            box->setPalette(m_boxPalettes[0]);
             chkStat[t++] = box;
         }
     }

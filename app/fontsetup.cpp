@@ -123,10 +123,15 @@ std::optional<std::string> contents(const fs::path& path)
     return bytes;
 }
 
-// The system's fonts.conf with its conf.d cut to the files that can change
-// what the windows draw; empty when fonts.conf does not take in conf.d by
-// one plain include.
-std::string narrowedConfiguration()
+// The narrowed configuration: the system's fonts.conf with its conf.d cut
+// to the files that can change what the windows draw; and of it, what
+// decides which fonts there are. Empty when fonts.conf does not take in
+// conf.d by one plain include.
+struct Narrowed {
+    std::string rules, fonts;
+};
+
+Narrowed narrowedConfiguration()
 {
     std::string xml = contents(ConfigDir / "fonts.conf").value_or(std::string());
     const fs::path confD = ConfigDir / "conf.d";
@@ -151,25 +156,30 @@ std::string narrowedConfiguration()
     // where that can matter; where a rule taken in reads what another file
     // may set, every file of those layers is. One this program cannot read
     // is taken in, for fontconfig to meet as it would.
-    std::vector<fs::path> layers, needed;
-    bool all = false;
+    std::string rules, fonts, all;
+    bool reads = false;
     for (const std::string& name : names) {
         if (name.find_first_of("&<>\"") != std::string::npos)
             return {}; // would need escaping; not worth it for so odd a name
         if (mapsNamesOnly(std::atoi(name.c_str())))
             continue;
-        layers.push_back(confD / name);
-        const std::optional<std::string> text = all ? std::nullopt : contents(layers.back());
-        const detail::Need need = all ? detail::Need::Everything : text ? detail::needOf(*text) : detail::Need::File;
-        all = all || need == detail::Need::Everything;
-        if (need != detail::Need::Nothing)
-            needed.push_back(layers.back());
+        const std::string element = "<include ignore_missing=\"yes\">" + (confD / name).string() + "</include>\n";
+        const std::optional<std::string> text = contents(confD / name);
+        const detail::Reach reach = text ? detail::reachOf(*text) : detail::Reach{true, true, false};
+        all += element;
+        if (reach.fonts || reach.drawing)
+            rules += element;
+        if (reach.fonts)
+            fonts += element;
+        reads = reads || ((reach.fonts || reach.drawing) && reach.reads);
     }
-    std::string includes;
-    for (const fs::path& path : all ? layers : needed)
-        includes += "<include ignore_missing=\"yes\">" + path.string() + "</include>\n";
-    xml.replace(include.begin, include.end - include.begin, includes);
-    return xml;
+    Narrowed narrowed;
+    narrowed.fonts = "<fontconfig>\n" + detail::fontElementsOf(xml, include) + fonts + "</fontconfig>\n";
+    xml.replace(include.begin, include.end - include.begin, reads ? all : rules);
+    narrowed.rules = std::move(xml);
+    if (reads)
+        narrowed.fonts = narrowed.rules;
+    return narrowed;
 }
 
 struct ConfigFree {
@@ -312,8 +322,11 @@ Config buildOwn(std::initializer_list<Faces> needed, bool& alone)
     alone = false;
     if (configuredElsewhere())
         return nullptr;
-    const std::string xml = narrowedConfiguration();
-    Config whole = xml.empty() ? nullptr : configurationOf(xml);
+    const Narrowed narrowed = narrowedConfiguration();
+    // All the fonts of the system's configuration, to find the windows'
+    // faces among; where Qt cannot be made to list them again, with the
+    // rules too, as it starts on them all.
+    Config whole = narrowed.rules.empty() ? nullptr : configurationOf(CanListAgain ? narrowed.fonts : narrowed.rules);
     if (!whole)
         return nullptr;
     // The windows' faces: of each list, the fonts of the first family installed.
@@ -327,14 +340,17 @@ Config buildOwn(std::initializer_list<Faces> needed, bool& alone)
     });
     if (!found)
         return nullptr;
+    if (!CanListAgain)
+        return whole;
     // Qt lists every font of the configuration once, and matches each face
     // it makes against all of them: where it can be made to list them
-    // again, it starts on the windows' faces alone.
-    if (Config faceConfig = CanListAgain ? listingOnly(xml, faces) : nullptr) {
+    // again, it starts on the windows' faces alone; else on all the fonts,
+    // with the rules.
+    if (Config faceConfig = listingOnly(narrowed.rules, faces)) {
         alone = true;
         return faceConfig;
     }
-    return whole;
+    return configurationOf(narrowed.rules);
 }
 
 // Makes config current, where there is one.
@@ -386,7 +402,7 @@ Span includeOf(std::string_view xml, const fs::path& base, const fs::path& folde
     return {};
 }
 
-Need needOf(std::string_view xml)
+Reach reachOf(std::string_view xml)
 {
     // What Qt reads of fontconfig's match for a face it draws: how to hint
     // and smooth it. Every other property of the match it leaves alone.
@@ -401,9 +417,10 @@ Need needOf(std::string_view xml)
         return std::find(list.begin(), list.end(), word) != list.end();
     };
 
+    Reach reach;
     // A reference may spell any name.
-    bool beyond = xml.find('&') != std::string_view::npos;
-    bool qt = false, reads = false, readsBeyondScanning = false;
+    reach.fonts = xml.find('&') != std::string_view::npos;
+    bool reads = false, rules = false;
     for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
         const std::string_view rest = xml.substr(at);
         if (rest.starts_with("<!--")) {
@@ -411,7 +428,7 @@ Need needOf(std::string_view xml)
             continue;
         }
         // Character data may hide any text.
-        beyond = beyond || rest.starts_with("<![CDATA[");
+        reach.fonts = reach.fonts || rest.starts_with("<![CDATA[");
         const std::string_view tag = rest.substr(1, rest.find('>') - 1);
         at += 1 + tag.size();
         std::size_t end = 0;
@@ -428,19 +445,51 @@ Need needOf(std::string_view xml)
             if (close == std::string_view::npos)
                 break;
             const std::string_view value = tag.substr(open + 1, close - open - 1);
-            qt = qt || among(ReadByQt, value);
+            reach.drawing = reach.drawing || among(ReadByQt, value);
             scanning = scanning || value == "scan";
             open = close;
         }
-        beyond = beyond || among(Beyond, element) || (element == "match" && scanning);
+        reach.fonts = reach.fonts || among(Beyond, element) || (element == "match" && scanning);
         reads = reads || among(Reading, element);
-        readsBeyondScanning = readsBeyondScanning || (element == "match" && !scanning);
+        rules = rules || (element == "match" && !scanning);
     }
-    if (!beyond && !qt)
-        return Need::Nothing;
-    // A rule that tests or reads a property may see what a file left out
-    // sets; rules for scanning see only what fonts hold as they are read.
-    return reads && readsBeyondScanning ? Need::Everything : Need::File;
+    // Rules for scanning see only what fonts hold as they are read.
+    reach.reads = reads && rules;
+    return reach;
+}
+
+std::string fontElementsOf(std::string_view xml, Span skip)
+{
+    // What changes neither the folders nor the fonts: rules of patterns and
+    // faces, aliases, descriptions, and settings such as the rescan time.
+    constexpr std::array<std::string_view, 4> Dropped{"match", "alias", "description", "config"};
+    std::string elements;
+    const std::size_t root = xml.find("<fontconfig");
+    std::size_t at = root == std::string_view::npos ? root : xml.find('>', root);
+    while (at != std::string_view::npos && (at = xml.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(at);
+        if (rest.starts_with("<!--")) {
+            at = xml.find("-->", at);
+            continue;
+        }
+        if (rest.starts_with("</"))
+            break; // the end of the root
+        const std::size_t tagEnd = xml.find('>', at);
+        if (tagEnd == std::string_view::npos)
+            break;
+        const std::string_view tag = xml.substr(at + 1, tagEnd - at - 1);
+        const std::string element(tag.substr(0, tag.find_first_of(" \t\r\n/")));
+        // The same element never lies within itself.
+        const std::size_t close = tag.ends_with('/') ? tagEnd : xml.find("</" + element + ">", tagEnd);
+        const std::size_t end = close == std::string_view::npos ? xml.size() : xml.find('>', close) + 1;
+        const bool scanning = tag.find("\"scan\"") != std::string_view::npos
+            || tag.find("'scan'") != std::string_view::npos;
+        const bool dropped = std::find(Dropped.begin(), Dropped.end(), element) != Dropped.end() && !scanning;
+        if (!dropped && !(at >= skip.begin && at < skip.end))
+            elements.append(xml.substr(at, end - at)).push_back('\n');
+        at = end;
+    }
+    return elements;
 }
 
 } // namespace detail

@@ -65,12 +65,20 @@ namespace detail {
 // elements do not count.
 Span includeOf(std::string_view xml, const std::filesystem::path& base, const std::filesystem::path& folder);
 
-// What the narrowed configuration takes in of a configuration file, by
-// what its text names: nothing where it can change neither the fonts nor
-// how Qt draws them; the file; or every file of its layers, where its
-// rules read what a file left out may set.
-enum class Need { Nothing, File, Everything };
-Need needOf(std::string_view xml);
+// What a configuration file can change, by what its text names, read
+// without parsing it.
+struct Reach {
+    bool fonts = false;   // the folders, the fonts, other files or the configuration: or text it cannot read
+    bool drawing = false; // a property of a match that Qt reads, of how to draw a face
+    bool reads = false;   // a rule not for scanning that tests or reads a property, which another file may set
+    bool operator==(const Reach&) const = default;
+};
+Reach reachOf(std::string_view xml);
+
+// The top-level elements of a configuration that can decide which fonts it
+// lists, in their order: all but rules (other than for scanning), aliases,
+// descriptions and its own settings. Whatever lies in skip is left out.
+std::string fontElementsOf(std::string_view xml, Span skip);
 } // namespace detail
 
 } // namespace fontsetup

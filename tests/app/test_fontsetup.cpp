@@ -239,6 +239,8 @@ private slots:
     void confDIncludeFoundHoweverWritten();
     void fileTakenInByWhatItNames_data();
     void fileTakenInByWhatItNames();
+    void fontElementsCopied_data();
+    void fontElementsCopied();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -516,75 +518,130 @@ void TestFontSetup::confDIncludeFoundHoweverWritten()
 }
 
 // A file of conf.d counts for what its rules can change: how Qt draws a
-// face, or the fonts, the folders and the other files; and where a rule
-// that counts reads another property, so does every file.
+// face, or the fonts, the folders and the other files; and whether a rule
+// of it reads a property that another file may set.
 void TestFontSetup::fileTakenInByWhatItNames_data()
 {
-    using fontsetup::detail::Need;
     QTest::addColumn<QString>("rules");
-    QTest::addColumn<Need>("need");
+    QTest::addColumn<bool>("fonts");
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<bool>("reads");
 
     QTest::newRow("an alias") << u"<alias binding=\"same\"><family>DejaVu Sans</family>"
                                  "<default><family>sans-serif</family></default></alias>"_s
-                              << Need::Nothing;
+                              << false << false << false;
     QTest::newRow("no hinting at small sizes")
         << u"<match target=\"font\"><test name=\"family\"><string>DejaVu Sans</string></test>"
            "<test compare=\"less\" name=\"pixelsize\"><double>7.5</double></test>"
            "<edit name=\"hinting\"><bool>false</bool></edit></match>"_s
-        << Need::Nothing;
+        << false << false << true;
     QTest::newRow("synthetic emboldening")
         << u"<match target=\"font\"><test name=\"weight\" compare=\"less_eq\"><const>medium</const></test>"
            "<edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit></match>"_s
-        << Need::Nothing;
+        << false << false << true;
     QTest::newRow("named in a comment only")
         << u"<!-- <match><edit name=\"rgba\"><const>rgb</const></edit></match> -->"
            "<alias><family>Vera</family><prefer><family>DejaVu Sans</family></prefer></alias>"_s
-        << Need::Nothing;
+        << false << false << false;
     QTest::newRow("the subpixel order")
-        << u"<match target=\"pattern\"><edit name=\"rgba\" mode=\"assign\"><const>rgb</const></edit></match>"_s
-        << Need::File;
+        << u"<match target=\"pattern\"><edit name=\"rgba\" mode=\"assign\"><const>rgb</const></edit></match>"_s << false
+        << true << false;
     QTest::newRow("the hint style, in single quotes")
         << u"<match target='pattern'><edit mode='assign' name='hintstyle'><const>hintslight</const></edit></match>"_s
-        << Need::File;
+        << false << true << false;
     QTest::newRow("smoothing, spread over lines")
         << u"<match\n\ttarget=\"pattern\">\n<edit\n name=\"antialias\"\n mode=\"assign\"><bool>true</bool></edit></match>"_s
-        << Need::File;
+        << false << true << false;
     QTest::newRow("fonts rejected") << u"<selectfont><rejectfont><pattern><patelt name=\"scalable\"><bool>false</bool>"
                                        "</patelt></pattern></rejectfont></selectfont>"_s
-                                    << Need::File;
-    QTest::newRow("another file") << u"<include ignore_missing=\"yes\">local.conf</include>"_s << Need::File;
-    QTest::newRow("a font folder") << u"<dir>/opt/fonts</dir>"_s << Need::File;
-    QTest::newRow("a cache folder") << u"<cachedir prefix=\"xdg\">fontconfig</cachedir>"_s << Need::File;
+                                    << true << false << false;
+    QTest::newRow("another file") << u"<include ignore_missing=\"yes\">local.conf</include>"_s << true << false
+                                  << false;
+    QTest::newRow("a font folder") << u"<dir>/opt/fonts</dir>"_s << true << false << false;
+    QTest::newRow("a cache folder") << u"<cachedir prefix=\"xdg\">fontconfig</cachedir>"_s << true << false << false;
     QTest::newRow("a rule for scanning fonts")
         << u"<match target=\"scan\"><test name=\"family\"><string>Delicious</string></test>"
            "<edit name=\"weight\"><int>80</int></edit></match>"_s
-        << Need::File;
+        << true << false << false;
     QTest::newRow("a name spelt by a reference")
-        << u"<match><edit name=\"&#114;gba\"><const>rgb</const></edit></match>"_s << Need::File;
+        << u"<match><edit name=\"&#114;gba\"><const>rgb</const></edit></match>"_s << true << false << false;
     QTest::newRow("character data") << u"<match><edit name=\"family\"><string><![CDATA[Vera]]></string></edit>"
                                        "</match>"_s
-                                    << Need::File;
+                                    << true << false << false;
     QTest::newRow("autohinting for one family")
         << u"<match target=\"font\"><test name=\"family\"><string>DejaVu Sans</string></test>"
            "<edit name=\"autohint\"><bool>true</bool></edit></match>"_s
-        << Need::Everything;
+        << false << true << true;
     QTest::newRow("the LCD filter from another property")
-        << u"<match><edit name=\"lcdfilter\"><name>rgba</name></edit></match>"_s << Need::Everything;
+        << u"<match><edit name=\"lcdfilter\"><name>rgba</name></edit></match>"_s << false << true << true;
     QTest::newRow("fonts rejected, and a rule that tests")
         << u"<selectfont><rejectfont><glob>*.pcf</glob></rejectfont></selectfont><match target=\"font\">"
            "<test name=\"slant\"><const>roman</const></test><edit name=\"matrix\"><name>matrix</name></edit></match>"_s
-        << Need::Everything;
+        << true << false << true;
 }
 
 void TestFontSetup::fileTakenInByWhatItNames()
 {
     QFETCH(QString, rules);
-    QFETCH(fontsetup::detail::Need, need);
+    QFETCH(bool, fonts);
+    QFETCH(bool, drawing);
+    QFETCH(bool, reads);
     const std::string xml = (u"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                              "<fontconfig>\n"_s
                              + rules + u"\n</fontconfig>\n"_s)
                                 .toStdString();
-    QCOMPARE(fontsetup::detail::needOf(xml), need);
+    const fontsetup::detail::Reach reach = fontsetup::detail::reachOf(xml);
+    QCOMPARE(reach.fonts, fonts);
+    QCOMPARE(reach.drawing, drawing);
+    QCOMPARE(reach.reads, reads);
+}
+
+// What decides which fonts a configuration lists is copied from fonts.conf
+// whole, each element as it is written; its rules, aliases and settings,
+// and the include of conf.d, are left out.
+void TestFontSetup::fontElementsCopied_data()
+{
+    QTest::addColumn<QString>("before"); // the include of conf.d comes next
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("copied");
+
+    const QString dirs = u"<dir>/usr/share/fonts</dir>\n\t<dir prefix=\"xdg\">fonts</dir>"_s;
+    const QString rule = u"<match target=\"pattern\"><test qual=\"any\" name=\"family\"><string>mono</string>"
+                         "</test><edit name=\"family\" mode=\"assign\"><string>monospace</string></edit></match>"_s;
+    const QString reject = u"<selectfont>\n\t<rejectfont><glob>*.dpkg-tmp</glob></rejectfont>\n</selectfont>"_s;
+    const QString caches =
+        u"<cachedir>/var/cache/fontconfig</cachedir>\n<cachedir prefix=\"xdg\">fontconfig</cachedir>"_s;
+    const QString rescan = u"<config><rescan><int>30</int></rescan></config>"_s;
+    QTest::newRow("as Debian writes it") << u"<description>Default configuration file</description>\n"_s + dirs
+            + u"\n"_s + rule + u"\n"_s + reject
+                                         << caches + u"\n"_s + rescan
+                                         << u"<dir>/usr/share/fonts</dir>\n<dir prefix=\"xdg\">fonts</dir>\n"_s + reject
+            + u"\n"_s
+            + u"<cachedir>/var/cache/fontconfig</cachedir>\n<cachedir prefix=\"xdg\">fontconfig</cachedir>\n"_s;
+    QTest::newRow("commented out") << u"<!-- <dir>/opt/old</dir> -->\n<dir>/opt/fonts</dir>"_s << QString()
+                                   << u"<dir>/opt/fonts</dir>\n"_s;
+    QTest::newRow("another include, a rule for scanning, an alias")
+        << u"<include ignore_missing=\"yes\">site.conf</include>"_s
+        << u"<match target=\"scan\"><edit name=\"weight\"><int>80</int></edit></match>"
+           "<alias><family>Vera</family><prefer><family>DejaVu Sans</family></prefer></alias>"_s
+        << u"<include ignore_missing=\"yes\">site.conf</include>\n"
+           "<match target=\"scan\"><edit name=\"weight\"><int>80</int></edit></match>\n"_s;
+    QTest::newRow("an empty element") << u"<reset-dirs />"_s << u"<dir>/opt/fonts</dir>"_s
+                                      << u"<reset-dirs />\n<dir>/opt/fonts</dir>\n"_s;
+}
+
+void TestFontSetup::fontElementsCopied()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, copied);
+    const QString include = u"<include ignore_missing=\"yes\">conf.d</include>"_s;
+    const std::string xml = (u"<?xml version=\"1.0\"?>\n<fontconfig>\n"_s + before + u"\n"_s + include + u"\n"_s + after
+                             + u"\n</fontconfig>\n"_s)
+                                .toStdString();
+    const std::size_t at = xml.find(include.toStdString());
+    const fontsetup::Span skip{at, at + include.size()};
+    QCOMPARE(QString::fromStdString(fontsetup::detail::fontElementsOf(xml, skip)), copied);
 }
 
 QTEST_MAIN(TestFontSetup)

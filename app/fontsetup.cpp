@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +105,7 @@ bool mapsNamesOnly(int layer)
 }
 
 // A file's bytes; nothing when it cannot be read whole.
-std::optional<std::string> contents(const fs::path& path)
+std::optional<std::string> contents(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -142,20 +143,22 @@ Narrowed narrowedConfiguration()
     // fontconfig's own choice and order: names that start with a digit and
     // end in .conf, sorted bytewise.
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(confD, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (std::isdigit(static_cast<unsigned char>(name.front())) && name.ends_with(".conf"))
-            names.push_back(name);
-    }
-    if (error)
+    DIR* folder = ::opendir(confD.c_str());
+    if (!folder)
         return {};
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (std::isdigit(static_cast<unsigned char>(name.front())) && name.ends_with(".conf"))
+            names.emplace_back(name);
+    }
+    ::closedir(folder);
     std::sort(names.begin(), names.end());
 
     // Each file of the other layers is read for what it names, and taken in
     // where that can matter; where a rule taken in reads what another file
     // may set, every file of those layers is. One this program cannot read
     // is taken in, for fontconfig to meet as it would.
+    const std::string prefix = confD.string() + '/';
     std::string rules, fonts, all;
     bool reads = false;
     for (const std::string& name : names) {
@@ -163,8 +166,9 @@ Narrowed narrowedConfiguration()
             return {}; // would need escaping; not worth it for so odd a name
         if (mapsNamesOnly(std::atoi(name.c_str())))
             continue;
-        const std::string element = "<include ignore_missing=\"yes\">" + (confD / name).string() + "</include>\n";
-        const std::optional<std::string> text = contents(confD / name);
+        const std::string path = prefix + name;
+        const std::string element = "<include ignore_missing=\"yes\">" + path + "</include>\n";
+        const std::optional<std::string> text = contents(path);
         const detail::Reach reach = text ? detail::reachOf(*text) : detail::Reach{true, true, false};
         all += element;
         if (reach.fonts || reach.drawing)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -527,21 +528,32 @@ void coverText(QStringView text, const QList<QFont>& fonts)
 {
     if (!s_own)
         return;
+    // Each character once: the names and abilities repeat most of theirs.
+    std::bitset<0x10000> seen;
+    std::vector<char32_t> characters;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        // Qt seeks no fallback face for line breaks.
+        if (c == '\n' || c == '\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            continue;
+        const bool again = c < seen.size() ? seen.test(c)
+                                           : std::find(characters.begin(), characters.end(), c) != characters.end();
+        if (again)
+            continue;
+        if (c < seen.size())
+            seen.set(c);
+        characters.push_back(c);
+    }
     for (const QFont& font : fonts) {
         const QRawFont face = QRawFont::fromFont(font);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char32_t c = text[i].unicode();
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                ++i;
-            }
-            // Qt seeks no fallback face for line breaks.
-            if (c == '\n' || c == '\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                continue;
-            if (!face.supportsCharacter(c)) {
-                useSystemConfiguration();
-                return;
-            }
+        if (!std::all_of(characters.begin(), characters.end(),
+                         [&face](char32_t c) { return face.supportsCharacter(c); })) {
+            useSystemConfiguration();
+            return;
         }
     }
 }

@@ -232,6 +232,7 @@ private slots:
     void choice();
     void ownListsTheFacesInEveryFolder();
     void ownDrawsTheFacesAsSystem();
+    void textOutsideTheFaces_data();
     void textOutsideTheFaces();
     void staleCacheWritesNothing_data();
     void staleCacheWritesNothing();
@@ -386,22 +387,33 @@ void TestFontSetup::ownDrawsTheFacesAsSystem()
     QCOMPARE(listsFamily(qtFamilies, other), !FacesAlone);
 }
 
-void TestFontSetup::textOutsideTheFaces()
+void TestFontSetup::textOutsideTheFaces_data()
 {
-    QVERIFY(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}));
-    FcConfig* own = FcConfigGetCurrent();
-    const FileSet systemFiles = configFiles(systemConfiguration().get());
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
 
     // Line breaks and text the faces have keep the narrowed configuration.
-    fontsetup::coverText(u"Aldreni, Esquelle\nVale Warden\r\n\u00C6thel\u2028"_s,
-                         {look::windowFont(), look::civFont()});
-    QCOMPARE(FcConfigGetCurrent(), own);
+    QTest::newRow("names, line breaks") << u"Aldreni, Esquelle\nVale Warden\r\n\u00C6thel\u2028"_s << false;
+    // A character they lack needs the whole one, for its fallback faces,
+    // however often the faces' own come before it.
+    QTest::newRow("a script they lack") << u"Aldreni \u0540\u0561\u0575\u0584"_s << true;
+    QTest::newRow("beyond the first plane, late")
+        << u"Aldreni "_s.repeated(50) + QString::fromUcs4(U"\U0001D400") + u" Aldreni"_s << true;
+}
 
-    // A script they lack needs the whole one, for its fallback faces, and
-    // Qt lists all of its fonts.
-    fontsetup::coverText(u"Aldreni \u0540\u0561\u0575\u0584"_s, {look::windowFont(), look::civFont()});
-    QVERIFY(FcConfigGetCurrent() != own);
-    QCOMPARE(configFiles(FcConfigGetCurrent()), systemFiles);
+void TestFontSetup::textOutsideTheFaces()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QVERIFY(fontsetup::useOwnConfiguration({look::SansFaces, look::ArialFaces}));
+    FcConfig* own = FcConfigGetCurrent();
+    fontsetup::coverText(text, {look::windowFont(), look::civFont()});
+    QCOMPARE(FcConfigGetCurrent() != own, whole);
+    if (!whole)
+        return;
+
+    // And Qt lists all of its fonts.
+    QCOMPARE(configFiles(FcConfigGetCurrent()), configFiles(systemConfiguration().get()));
     const QStringList qtFamilies = QFontDatabase::families();
     for (const std::string& file : fontFiles(FcConfigGetCurrent())) {
         const QString family = familyOfFile(QString::fromStdString(file.substr(0, file.rfind('#'))));

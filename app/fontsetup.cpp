@@ -126,11 +126,12 @@ std::optional<std::string> contents(const std::string& path)
 }
 
 // The narrowed configuration: the system's fonts.conf with its conf.d cut
-// to the files that can change what the windows draw; and of it, what
-// decides which fonts there are. Empty when fonts.conf does not take in
-// conf.d by one plain include.
+// to the files that can change what the windows draw (rules); of it, what
+// decides which fonts there are (fonts); and those with the rules, less
+// fonts.conf's own, which only rename families (drawing). Empty when
+// fonts.conf does not take in conf.d by one plain include.
 struct Narrowed {
-    std::string rules, fonts;
+    std::string rules, fonts, drawing;
 };
 
 Narrowed narrowedConfiguration()
@@ -179,11 +180,13 @@ Narrowed narrowedConfiguration()
         reads = reads || ((reach.fonts || reach.drawing) && reach.reads);
     }
     Narrowed narrowed;
-    narrowed.fonts = "<fontconfig>\n" + detail::fontElementsOf(xml, include) + fonts + "</fontconfig>\n";
+    narrowed.fonts = "<fontconfig>\n" + detail::fontElementsOf(xml, include, fonts) + "</fontconfig>\n";
+    narrowed.drawing = "<fontconfig>\n" + detail::fontElementsOf(xml, include, rules) + "</fontconfig>\n";
     xml.replace(include.begin, include.end - include.begin, reads ? all : rules);
     narrowed.rules = std::move(xml);
+    // A rule that reads may see what fonts.conf's rules set, too.
     if (reads)
-        narrowed.fonts = narrowed.rules;
+        narrowed.fonts = narrowed.drawing = narrowed.rules;
     return narrowed;
 }
 
@@ -351,7 +354,7 @@ Config buildOwn(std::initializer_list<Faces> needed, bool& alone)
     // it makes against all of them: where it can be made to list them
     // again, it starts on the windows' faces alone; else on all the fonts,
     // with the rules.
-    if (Config faceConfig = listingOnly(narrowed.rules, faces)) {
+    if (Config faceConfig = listingOnly(narrowed.drawing, faces)) {
         alone = true;
         return faceConfig;
     }
@@ -463,7 +466,7 @@ Reach reachOf(std::string_view xml)
     return reach;
 }
 
-std::string fontElementsOf(std::string_view xml, Span skip)
+std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted)
 {
     // What changes neither the folders nor the fonts: rules of patterns and
     // faces, aliases, descriptions, and settings such as the rescan time.
@@ -490,7 +493,9 @@ std::string fontElementsOf(std::string_view xml, Span skip)
         const bool scanning = tag.find("\"scan\"") != std::string_view::npos
             || tag.find("'scan'") != std::string_view::npos;
         const bool dropped = std::find(Dropped.begin(), Dropped.end(), element) != Dropped.end() && !scanning;
-        if (!dropped && !(at >= skip.begin && at < skip.end))
+        if (at == skip.begin)
+            elements += inserted;
+        else if (!dropped)
             elements.append(xml.substr(at, end - at)).push_back('\n');
         at = end;
     }

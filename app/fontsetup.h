@@ -77,8 +77,9 @@ Reach reachOf(std::string_view xml);
 
 // The top-level elements of a configuration that can decide which fonts it
 // lists, in their order: all but rules (other than for scanning), aliases,
-// descriptions and its own settings. Whatever lies in skip is left out.
-std::string fontElementsOf(std::string_view xml, Span skip);
+// descriptions and its own settings; in place of the element at skip,
+// inserted.
+std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted);
 } // namespace detail
 
 } // namespace fontsetup

@@ -609,13 +609,14 @@ void TestFontSetup::fileTakenInByWhatItNames()
 }
 
 // What decides which fonts a configuration lists is copied from fonts.conf
-// whole, each element as it is written; its rules, aliases and settings,
-// and the include of conf.d, are left out.
+// whole, each element as it is written and in its order, with the files
+// of conf.d in place of its include; its rules, aliases and settings are
+// left out.
 void TestFontSetup::fontElementsCopied_data()
 {
     QTest::addColumn<QString>("before"); // the include of conf.d comes next
     QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QString>("copied"); // with @ for the files of conf.d
 
     const QString dirs = u"<dir>/usr/share/fonts</dir>\n\t<dir prefix=\"xdg\">fonts</dir>"_s;
     const QString rule = u"<match target=\"pattern\"><test qual=\"any\" name=\"family\"><string>mono</string>"
@@ -628,18 +629,18 @@ void TestFontSetup::fontElementsCopied_data()
             + u"\n"_s + rule + u"\n"_s + reject
                                          << caches + u"\n"_s + rescan
                                          << u"<dir>/usr/share/fonts</dir>\n<dir prefix=\"xdg\">fonts</dir>\n"_s + reject
-            + u"\n"_s
+            + u"\n@"_s
             + u"<cachedir>/var/cache/fontconfig</cachedir>\n<cachedir prefix=\"xdg\">fontconfig</cachedir>\n"_s;
     QTest::newRow("commented out") << u"<!-- <dir>/opt/old</dir> -->\n<dir>/opt/fonts</dir>"_s << QString()
-                                   << u"<dir>/opt/fonts</dir>\n"_s;
+                                   << u"<dir>/opt/fonts</dir>\n@"_s;
     QTest::newRow("another include, a rule for scanning, an alias")
         << u"<include ignore_missing=\"yes\">site.conf</include>"_s
         << u"<match target=\"scan\"><edit name=\"weight\"><int>80</int></edit></match>"
            "<alias><family>Vera</family><prefer><family>DejaVu Sans</family></prefer></alias>"_s
-        << u"<include ignore_missing=\"yes\">site.conf</include>\n"
+        << u"<include ignore_missing=\"yes\">site.conf</include>\n@"
            "<match target=\"scan\"><edit name=\"weight\"><int>80</int></edit></match>\n"_s;
     QTest::newRow("an empty element") << u"<reset-dirs />"_s << u"<dir>/opt/fonts</dir>"_s
-                                      << u"<reset-dirs />\n<dir>/opt/fonts</dir>\n"_s;
+                                      << u"<reset-dirs />\n@<dir>/opt/fonts</dir>\n"_s;
 }
 
 void TestFontSetup::fontElementsCopied()
@@ -652,8 +653,9 @@ void TestFontSetup::fontElementsCopied()
                              + u"\n</fontconfig>\n"_s)
                                 .toStdString();
     const std::size_t at = xml.find(include.toStdString());
-    const fontsetup::Span skip{at, at + include.size()};
-    QCOMPARE(QString::fromStdString(fontsetup::detail::fontElementsOf(xml, skip)), copied);
+    const std::string files = "<include>/etc/fonts/conf.d/10-a.conf</include>\n";
+    const std::string elements = fontsetup::detail::fontElementsOf(xml, {at, at + include.size()}, files);
+    QCOMPARE(QString::fromStdString(elements), copied.replace(u'@', QString::fromStdString(files)));
 }
 
 QTEST_MAIN(TestFontSetup)

@@ -171,7 +171,11 @@ Narrowed narrowedConfiguration()
         const std::string path = prefix + name;
         const std::string element = "<include ignore_missing=\"yes\">" + path + "</include>\n";
         const std::optional<std::string> text = contents(path);
-        const detail::Reach reach = text ? detail::reachOf(*text) : detail::Reach{true, true, false};
+        detail::Reach reach = text ? detail::reachOf(*text) : detail::Reach{true, true, false, {}};
+        // An include of what is not there changes nothing.
+        reach.fonts = reach.fonts
+            || std::any_of(reach.includes.begin(), reach.includes.end(),
+                           [&](const auto& include) { return !detail::takesNothing(include, ConfigDir, confD); });
         all += element;
         if (reach.fonts || reach.drawing)
             rules += element;
@@ -410,6 +414,40 @@ Span includeOf(std::string_view xml, const fs::path& base, const fs::path& folde
     return {};
 }
 
+namespace {
+
+// The value of an attribute of a tag; empty where it has none.
+std::string_view attribute(std::string_view tag, std::string_view name)
+{
+    for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        std::size_t next = at + name.size();
+        while (next < tag.size() && (tag[next] == ' ' || tag[next] == '\t' || tag[next] == '\r' || tag[next] == '\n'))
+            ++next;
+        if (next >= tag.size() || tag[next] != '=')
+            continue;
+        const std::size_t open = tag.find_first_of("\"'", next);
+        const std::size_t close = open == std::string_view::npos ? open : tag.find(tag[open], open + 1);
+        if (close != std::string_view::npos)
+            return tag.substr(open + 1, close - open - 1);
+    }
+    return {};
+}
+
+// The include whose start tag, tag, ends at end.
+Include includeAt(std::string_view xml, std::size_t end, std::string_view tag)
+{
+    const std::size_t close = xml.find("</include>", end);
+    std::string_view named = xml.substr(end + 1, close == std::string_view::npos ? 0 : close - end - 1);
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!named.empty() && space(named.front()))
+        named.remove_prefix(1);
+    while (!named.empty() && space(named.back()))
+        named.remove_suffix(1);
+    return {std::string(named), std::string(attribute(tag, "prefix")), attribute(tag, "ignore_missing") == "yes"};
+}
+
+} // namespace
+
 Reach reachOf(std::string_view xml)
 {
     // What Qt reads of fontconfig's match for a face it draws: how to hint
@@ -417,7 +455,7 @@ Reach reachOf(std::string_view xml)
     constexpr std::array<std::string_view, 5> ReadByQt{"antialias", "autohint", "hintstyle", "lcdfilter", "rgba"};
     // Elements that change more than the properties of a match: the
     // folders, the fonts, other files and the configuration itself.
-    constexpr std::array<std::string_view, 7> Beyond{"include",   "dir",        "cachedir", "selectfont",
+    constexpr std::array<std::string_view, 6> Beyond{"dir",       "cachedir",   "selectfont",
                                                      "remap-dir", "reset-dirs", "config"};
     // Elements whose rules read a property: a test, or its value.
     constexpr std::array<std::string_view, 2> Reading{"test", "name"};
@@ -458,12 +496,40 @@ Reach reachOf(std::string_view xml)
             open = close;
         }
         reach.fonts = reach.fonts || among(Beyond, element) || (element == "match" && scanning);
+        if (element == "include" && !tag.ends_with('/'))
+            reach.includes.push_back(includeAt(xml, at, tag));
         reads = reads || among(Reading, element);
         rules = rules || (element == "match" && !scanning);
     }
     // Rules for scanning see only what fonts hold as they are read.
     reach.reads = reads && rules;
     return reach;
+}
+
+bool takesNothing(const Include& include, const fs::path& base, const fs::path& from)
+{
+    if (!include.optional || include.named.empty())
+        return include.named.empty();
+    const std::string home = environment("HOME");
+    fs::path path;
+    if (include.prefix == "xdg") {
+        const std::string config = environment("XDG_CONFIG_HOME");
+        if (config.empty() && home.empty())
+            return true; // fontconfig finds no such folder either
+        path = (config.empty() ? fs::path(home) / ".config" : fs::path(config)) / include.named;
+    } else if (include.prefix == "relative") {
+        path = from / include.named;
+    } else if (!include.prefix.empty() && include.prefix != "default") {
+        return false; // a folder this program does not look in
+    } else if (include.named.front() == '~') {
+        if (home.empty())
+            return true;
+        path = home + include.named.substr(1);
+    } else {
+        path = base / include.named;
+    }
+    std::error_code error;
+    return !fs::exists(path, error);
 }
 
 std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted)

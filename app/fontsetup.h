@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fontsetup {
 
@@ -65,15 +66,29 @@ namespace detail {
 // elements do not count.
 Span includeOf(std::string_view xml, const std::filesystem::path& base, const std::filesystem::path& folder);
 
+// What an include element names, as it is written.
+struct Include {
+    std::string named, prefix;
+    bool optional = false; // ignore_missing="yes"
+    bool operator==(const Include&) const = default;
+};
+
 // What a configuration file can change, by what its text names, read
 // without parsing it.
 struct Reach {
-    bool fonts = false;   // the folders, the fonts, other files or the configuration: or text it cannot read
-    bool drawing = false; // a property of a match that Qt reads, of how to draw a face
-    bool reads = false;   // a rule not for scanning that tests or reads a property, which another file may set
+    bool fonts = false;            // the folders, the fonts or the configuration: or text it cannot read
+    bool drawing = false;          // a property of a match that Qt reads, of how to draw a face
+    bool reads = false;            // a rule not for scanning that tests or reads a property, which another file may set
+    std::vector<Include> includes; // the other files it takes in
     bool operator==(const Reach&) const = default;
 };
 Reach reachOf(std::string_view xml);
+
+// Whether an include takes in nothing: a file or folder, missing and
+// allowed to be, where fontconfig looks for it (the user's configuration
+// folder for prefix="xdg", the home for ~, base for a relative name, and
+// beside the including file, in from, for prefix="relative").
+bool takesNothing(const Include& include, const std::filesystem::path& base, const std::filesystem::path& from);
 
 // The top-level elements of a configuration that can decide which fonts it
 // lists, in their order: all but rules (other than for scanning), aliases,

@@ -242,6 +242,8 @@ private slots:
     void fileTakenInByWhatItNames();
     void fontElementsCopied_data();
     void fontElementsCopied();
+    void includeOfWhatIsMissing_data();
+    void includeOfWhatIsMissing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -538,58 +540,66 @@ void TestFontSetup::fileTakenInByWhatItNames_data()
     QTest::addColumn<bool>("fonts");
     QTest::addColumn<bool>("drawing");
     QTest::addColumn<bool>("reads");
+    QTest::addColumn<QStringList>("includes"); // each as NAMED|PREFIX|optional or required
 
     QTest::newRow("an alias") << u"<alias binding=\"same\"><family>DejaVu Sans</family>"
                                  "<default><family>sans-serif</family></default></alias>"_s
-                              << false << false << false;
+                              << false << false << false << QStringList();
     QTest::newRow("no hinting at small sizes")
         << u"<match target=\"font\"><test name=\"family\"><string>DejaVu Sans</string></test>"
            "<test compare=\"less\" name=\"pixelsize\"><double>7.5</double></test>"
            "<edit name=\"hinting\"><bool>false</bool></edit></match>"_s
-        << false << false << true;
+        << false << false << true << QStringList();
     QTest::newRow("synthetic emboldening")
         << u"<match target=\"font\"><test name=\"weight\" compare=\"less_eq\"><const>medium</const></test>"
            "<edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit></match>"_s
-        << false << false << true;
+        << false << false << true << QStringList();
     QTest::newRow("named in a comment only")
         << u"<!-- <match><edit name=\"rgba\"><const>rgb</const></edit></match> -->"
            "<alias><family>Vera</family><prefer><family>DejaVu Sans</family></prefer></alias>"_s
-        << false << false << false;
+        << false << false << false << QStringList();
     QTest::newRow("the subpixel order")
         << u"<match target=\"pattern\"><edit name=\"rgba\" mode=\"assign\"><const>rgb</const></edit></match>"_s << false
-        << true << false;
+        << true << false << QStringList();
     QTest::newRow("the hint style, in single quotes")
         << u"<match target='pattern'><edit mode='assign' name='hintstyle'><const>hintslight</const></edit></match>"_s
-        << false << true << false;
+        << false << true << false << QStringList();
     QTest::newRow("smoothing, spread over lines")
         << u"<match\n\ttarget=\"pattern\">\n<edit\n name=\"antialias\"\n mode=\"assign\"><bool>true</bool></edit></match>"_s
-        << false << true << false;
+        << false << true << false << QStringList();
     QTest::newRow("fonts rejected") << u"<selectfont><rejectfont><pattern><patelt name=\"scalable\"><bool>false</bool>"
                                        "</patelt></pattern></rejectfont></selectfont>"_s
-                                    << true << false << false;
-    QTest::newRow("another file") << u"<include ignore_missing=\"yes\">local.conf</include>"_s << true << false
-                                  << false;
-    QTest::newRow("a font folder") << u"<dir>/opt/fonts</dir>"_s << true << false << false;
-    QTest::newRow("a cache folder") << u"<cachedir prefix=\"xdg\">fontconfig</cachedir>"_s << true << false << false;
+                                    << true << false << false << QStringList();
+    QTest::newRow("the user's files, as Debian includes them")
+        << u"<include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/conf.d</include>\n"
+           "<include ignore_missing='yes' deprecated='yes'>\n\t~/.fonts.conf\n</include>\n"
+           "<include>local.conf</include><include/>"_s
+        << false << false << false
+        << QStringList{u"fontconfig/conf.d|xdg|optional"_s, u"~/.fonts.conf||optional"_s, u"local.conf||required"_s};
+    QTest::newRow("a font folder") << u"<dir>/opt/fonts</dir>"_s << true << false << false << QStringList();
+    QTest::newRow("a cache folder") << u"<cachedir prefix=\"xdg\">fontconfig</cachedir>"_s << true << false << false
+                                    << QStringList();
     QTest::newRow("a rule for scanning fonts")
         << u"<match target=\"scan\"><test name=\"family\"><string>Delicious</string></test>"
            "<edit name=\"weight\"><int>80</int></edit></match>"_s
-        << true << false << false;
+        << true << false << false << QStringList();
     QTest::newRow("a name spelt by a reference")
-        << u"<match><edit name=\"&#114;gba\"><const>rgb</const></edit></match>"_s << true << false << false;
+        << u"<match><edit name=\"&#114;gba\"><const>rgb</const></edit></match>"_s << true << false << false
+        << QStringList();
     QTest::newRow("character data") << u"<match><edit name=\"family\"><string><![CDATA[Vera]]></string></edit>"
                                        "</match>"_s
-                                    << true << false << false;
+                                    << true << false << false << QStringList();
     QTest::newRow("autohinting for one family")
         << u"<match target=\"font\"><test name=\"family\"><string>DejaVu Sans</string></test>"
            "<edit name=\"autohint\"><bool>true</bool></edit></match>"_s
-        << false << true << true;
+        << false << true << true << QStringList();
     QTest::newRow("the LCD filter from another property")
-        << u"<match><edit name=\"lcdfilter\"><name>rgba</name></edit></match>"_s << false << true << true;
+        << u"<match><edit name=\"lcdfilter\"><name>rgba</name></edit></match>"_s << false << true << true
+        << QStringList();
     QTest::newRow("fonts rejected, and a rule that tests")
         << u"<selectfont><rejectfont><glob>*.pcf</glob></rejectfont></selectfont><match target=\"font\">"
            "<test name=\"slant\"><const>roman</const></test><edit name=\"matrix\"><name>matrix</name></edit></match>"_s
-        << true << false << true;
+        << true << false << true << QStringList();
 }
 
 void TestFontSetup::fileTakenInByWhatItNames()
@@ -602,10 +612,16 @@ void TestFontSetup::fileTakenInByWhatItNames()
                              "<fontconfig>\n"_s
                              + rules + u"\n</fontconfig>\n"_s)
                                 .toStdString();
+    QFETCH(QStringList, includes);
     const fontsetup::detail::Reach reach = fontsetup::detail::reachOf(xml);
     QCOMPARE(reach.fonts, fonts);
     QCOMPARE(reach.drawing, drawing);
     QCOMPARE(reach.reads, reads);
+    QStringList found;
+    for (const fontsetup::detail::Include& include : reach.includes)
+        found << QString::fromStdString(include.named + '|' + include.prefix + '|'
+                                        + (include.optional ? "optional" : "required"));
+    QCOMPARE(found, includes);
 }
 
 // What decides which fonts a configuration lists is copied from fonts.conf
@@ -656,6 +672,55 @@ void TestFontSetup::fontElementsCopied()
     const std::string files = "<include>/etc/fonts/conf.d/10-a.conf</include>\n";
     const std::string elements = fontsetup::detail::fontElementsOf(xml, {at, at + include.size()}, files);
     QCOMPARE(QString::fromStdString(elements), copied.replace(u'@', QString::fromStdString(files)));
+}
+
+// An include counts for nothing only where it may be missing and is,
+// wherever fontconfig would look for it.
+void TestFontSetup::includeOfWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("optional");
+    QTest::addColumn<QString>("where"); // the file fontconfig reads, under @HOME, @BASE or @FROM; empty for none
+    QTest::addColumn<bool>("nothing");  // with nothing there
+
+    QTest::newRow("the site's file") << u"local.conf"_s << QString() << true << u"@BASE/local.conf"_s << true;
+    QTest::newRow("the user's folder") << u"fontconfig/conf.d"_s << u"xdg"_s << true
+                                       << u"@HOME/.config/fontconfig/conf.d"_s << true;
+    QTest::newRow("in the home") << u"~/.fonts.conf"_s << QString() << true << u"@HOME/.fonts.conf"_s << true;
+    QTest::newRow("an absolute path") << u"@BASE/extra.conf"_s << u"default"_s << true << u"@BASE/extra.conf"_s << true;
+    QTest::newRow("beside the file") << u"more.conf"_s << u"relative"_s << true << u"@FROM/more.conf"_s << true;
+    QTest::newRow("not allowed to be missing") << u"local.conf"_s << QString() << false << QString() << false;
+    QTest::newRow("a folder this program does not know") << u"x.conf"_s << u"cwd"_s << true << QString() << false;
+}
+
+void TestFontSetup::includeOfWhatIsMissing()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, prefix);
+    QFETCH(bool, optional);
+    QFETCH(QString, where);
+    QFETCH(bool, nothing);
+    const QDir home(m_home->path());
+    QVERIFY(home.mkpath(u"base"_s) && home.mkpath(u"from"_s));
+    const auto expand = [&](QString path) {
+        return path.replace(u"@HOME"_s, home.path())
+            .replace(u"@BASE"_s, home.filePath(u"base"_s))
+            .replace(u"@FROM"_s, home.filePath(u"from"_s));
+    };
+    const fontsetup::detail::Include include{expand(named).toStdString(), prefix.toStdString(), optional};
+    const std::filesystem::path base = home.filePath(u"base"_s).toStdString(),
+                                from = home.filePath(u"from"_s).toStdString();
+    QCOMPARE(fontsetup::detail::takesNothing(include, base, from), nothing);
+    if (where.isEmpty())
+        return;
+    // Once it is there, it counts.
+    const QString file = expand(where);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QFile made(file);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.close();
+    QVERIFY(!fontsetup::detail::takesNothing(include, base, from));
 }
 
 QTEST_MAIN(TestFontSetup)

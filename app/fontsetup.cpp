@@ -176,11 +176,19 @@ Narrowed narrowedConfiguration()
         reach.fonts = reach.fonts
             || std::any_of(reach.includes.begin(), reach.includes.end(),
                            [&](const auto& include) { return !detail::takesNothing(include, ConfigDir, confD); });
+        // Its elements written in as they stand save fontconfig a file to
+        // open and a parser to make, where nothing in them depends on being
+        // read from the file itself: references it defines, includes beside it.
+        const std::optional<std::string_view> inner = text && reach.includes.empty()
+                && text->find('&') == std::string::npos
+            ? detail::rootContent(*text)
+            : std::nullopt;
+        const std::string taken = inner ? std::string(*inner) + '\n' : element;
         all += element;
         if (reach.fonts || reach.drawing)
-            rules += element;
+            rules += taken;
         if (reach.fonts)
-            fonts += element;
+            fonts += taken;
         reads = reads || ((reach.fonts || reach.drawing) && reach.reads);
     }
     Narrowed narrowed;
@@ -530,6 +538,28 @@ bool takesNothing(const Include& include, const fs::path& base, const fs::path& 
     }
     std::error_code error;
     return !fs::exists(path, error);
+}
+
+std::optional<std::string_view> rootContent(std::string_view xml)
+{
+    constexpr std::string_view Root = "<fontconfig";
+    for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+        const std::string_view rest = xml.substr(at);
+        if (rest.starts_with("<!--")) {
+            at = xml.find("-->", at);
+        } else if (rest.starts_with(Root) && rest.size() > Root.size()
+                   && std::string_view(" \t\r\n>").find(rest[Root.size()]) != std::string_view::npos) {
+            const std::size_t open = xml.find('>', at), close = xml.rfind("</fontconfig>");
+            if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+                return std::nullopt;
+            return xml.substr(open + 1, close - open - 1);
+        } else if (!rest.starts_with("<?") && !rest.starts_with("<!DOCTYPE")) {
+            return std::nullopt;
+        }
+        if (at == std::string_view::npos)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted)

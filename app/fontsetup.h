@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ Reach reachOf(std::string_view xml);
 // folder for prefix="xdg", the home for ~, base for a relative name, and
 // beside the including file, in from, for prefix="relative").
 bool takesNothing(const Include& include, const std::filesystem::path& base, const std::filesystem::path& from);
+
+// What a configuration file holds inside its root element; nothing where
+// anything but the declaration, the document type and comments comes first.
+std::optional<std::string_view> rootContent(std::string_view xml);
 
 // The top-level elements of a configuration that can decide which fonts it
 // lists, in their order: all but rules (other than for scanning), aliases,

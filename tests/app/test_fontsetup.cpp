@@ -244,6 +244,8 @@ private slots:
     void fontElementsCopied();
     void includeOfWhatIsMissing_data();
     void includeOfWhatIsMissing();
+    void rootContentOfAFile_data();
+    void rootContentOfAFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -721,6 +723,34 @@ void TestFontSetup::includeOfWhatIsMissing()
     QVERIFY(made.open(QIODevice::WriteOnly));
     made.close();
     QVERIFY(!fontsetup::detail::takesNothing(include, base, from));
+}
+
+// A file of conf.d is written into the configuration by what lies in its
+// root, where nothing else comes before that.
+void TestFontSetup::rootContentOfAFile_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("content"); // or null for none
+    const QString rule = u"<match><edit name=\"rgba\"><const>rgb</const></edit></match>"_s;
+    QTest::newRow("as Debian writes it")
+        << u"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>"_s + rule
+            + u"</fontconfig>\n"_s
+        << rule;
+    QTest::newRow("a comment first, with a root in it") << u"<!-- <fontconfig>old</fontconfig> -->\n<fontconfig>\n"_s
+            + rule + u"\n</fontconfig>"_s << u"\n"_s + rule + u"\n"_s;
+    QTest::newRow("another element first") << u"<fontconfig2/><fontconfig>"_s + rule + u"</fontconfig>"_s << QString();
+    QTest::newRow("no end") << u"<fontconfig>"_s + rule << QString();
+}
+
+void TestFontSetup::rootContentOfAFile()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, content);
+    const std::string text = xml.toStdString();
+    const std::optional<std::string_view> found = fontsetup::detail::rootContent(text);
+    QCOMPARE(found.has_value(), !content.isNull());
+    if (found)
+        QCOMPARE(QString::fromStdString(std::string(*found)), content);
 }
 
 QTEST_MAIN(TestFontSetup)

@@ -17,16 +17,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// RGB or, where the picture has transparency, RGB_ALPHA; rows without padding.
+// RGB_ALPHA where the picture has transparency; otherwise each pixel as the
+// 32-bit word a pixmap of the screen holds (0xffRRGGBB, in the byte order
+// of the machine that builds and so runs the program), which the program
+// then shows without converting a pixel. Rows without padding.
 QByteArray encodePam(const QImage& image)
 {
     const bool alpha = image.hasAlphaChannel();
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const int depth = alpha ? 4 : 3;
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB32);
+    constexpr int depth = 4;
     QByteArray bytes = u"P7\nWIDTH %1\nHEIGHT %2\nDEPTH %3\nMAXVAL 255\nTUPLTYPE %4\nENDHDR\n"_s.arg(pixels.width())
                            .arg(pixels.height())
                            .arg(depth)
-                           .arg(alpha ? u"RGB_ALPHA"_s : u"RGB"_s)
+                           .arg(alpha ? u"RGB_ALPHA"_s : u"XRGB32"_s)
                            .toLatin1();
     for (int y = 0; y < pixels.height(); ++y)
         bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), qsizetype(pixels.width()) * depth);

@@ -18,8 +18,9 @@ namespace {
 // A picture as raw pixels behind a PAM header (the build writes them from
 // the JPEG and ICO files), so that showing it decodes nothing. Takes the
 // top-left part that fits in `shown`, or the whole picture, and reads the
-// pixels where they lie: the pixmap converts them to the screen's format in
-// its one pass over them.
+// pixels where they lie: an opaque picture is stored as the words a pixmap
+// of the screen holds, which the pixmap then shows as they are; one with
+// transparency the pixmap converts in its one pass over it.
 QPixmap rawPicture(const QString& resource, QSize shown = {})
 {
     const QByteArray file = QResource(resource).uncompressedData(); // stored uncompressed: no copy
@@ -29,6 +30,7 @@ QPixmap rawPicture(const QString& resource, QSize shown = {})
     if (!bytes.starts_with("P7\n") || headerEnd == std::string_view::npos)
         return {};
     int width = 0, height = 0, depth = 0;
+    std::string_view tuple;
     for (std::string_view rest = bytes.substr(3, headerEnd - 3); !rest.empty();) {
         const std::string_view line = rest.substr(0, rest.find('\n'));
         rest.remove_prefix(std::min(rest.size(), line.size() + 1));
@@ -37,15 +39,20 @@ QPixmap rawPicture(const QString& resource, QSize shown = {})
         int* field = key == "WIDTH" ? &width : key == "HEIGHT" ? &height : key == "DEPTH" ? &depth : nullptr;
         if (field && space != std::string_view::npos)
             std::from_chars(line.data() + space + 1, line.data() + line.size(), *field);
+        if (key == "TUPLTYPE" && space != std::string_view::npos)
+            tuple = line.substr(space + 1);
     }
     const std::string_view pixels = bytes.substr(headerEnd + End.size());
-    if ((depth != 3 && depth != 4) || width <= 0 || height <= 0
+    const QImage::Format format = tuple == "XRGB32" ? QImage::Format_RGB32
+        : tuple == "RGB_ALPHA"                      ? QImage::Format_RGBA8888
+                                                    : QImage::Format_Invalid;
+    if (depth != 4 || format == QImage::Format_Invalid || width <= 0 || height <= 0
         || pixels.size() != std::size_t(width) * std::size_t(height) * std::size_t(depth))
         return {};
 
     const QSize size = shown.isValid() ? shown.boundedTo({width, height}) : QSize(width, height);
     const QImage image(reinterpret_cast<const uchar*>(pixels.data()), size.width(), size.height(),
-                       qsizetype(width) * depth, depth == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+                       qsizetype(width) * depth, format);
     return QPixmap::fromImage(image);
 }
 

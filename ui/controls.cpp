@@ -211,8 +211,11 @@ const detail::IndicatorLayout& layoutOf(const QAbstractButton* control, QStyle::
     for (const QObject* child : parent->children()) {
         if (child == control)
             break;
+        // Where it lies first: of all the siblings only the neighbours do.
+        if (!child->isWidgetType() || !static_cast<const QWidget*>(child)->geometry().intersects(place))
+            continue;
         const auto* behind = qobject_cast<const QAbstractButton*>(child);
-        if (!behind || behind->isHidden() || !behind->geometry().intersects(place))
+        if (!behind || behind->isHidden())
             continue;
         const QRect indicator = indicatorRectOf(behind).translated(behind->pos());
         if (!indicator.isNull() && indicator.adjusted(-margin, -margin, margin, margin).intersects(place))

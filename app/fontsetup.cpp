@@ -59,10 +59,10 @@ void listAgain()
 { }
 #endif
 
-bool exists(const fs::path& path)
+bool exists(const std::string& path)
 {
-    std::error_code error;
-    return fs::exists(path, error);
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 std::string environment(const char* name)
@@ -80,18 +80,18 @@ bool configuredElsewhere()
         if (!environment(variable).empty())
             return true;
     }
-    std::vector<fs::path> files{ConfigDir / "local.conf"};
+    std::vector<std::string> files{(ConfigDir / "local.conf").string()};
     const std::string home = environment("HOME");
     std::string config = environment("XDG_CONFIG_HOME");
     if (config.empty() && !home.empty())
         config = home + "/.config";
     if (!config.empty()) {
-        files.push_back(fs::path(config) / "fontconfig/fonts.conf");
-        files.push_back(fs::path(config) / "fontconfig/conf.d");
+        files.push_back(config + "/fontconfig/fonts.conf");
+        files.push_back(config + "/fontconfig/conf.d");
     }
     if (!home.empty()) {
-        files.push_back(fs::path(home) / ".fonts.conf");
-        files.push_back(fs::path(home) / ".fonts.conf.d");
+        files.push_back(home + "/.fonts.conf");
+        files.push_back(home + "/.fonts.conf.d");
     }
     return std::any_of(files.begin(), files.end(), exists);
 }
@@ -193,7 +193,8 @@ Narrowed narrowedConfiguration()
     }
     Narrowed narrowed;
     narrowed.fonts = "<fontconfig>\n" + detail::fontElementsOf(xml, include, fonts) + "</fontconfig>\n";
-    narrowed.drawing = "<fontconfig>\n" + detail::fontElementsOf(xml, include, rules) + "</fontconfig>\n";
+    // Listing the faces alone, it needs none of fonts.conf's folders.
+    narrowed.drawing = "<fontconfig>\n" + detail::fontElementsOf(xml, include, rules, false) + "</fontconfig>\n";
     xml.replace(include.begin, include.end - include.begin, reads ? all : rules);
     narrowed.rules = std::move(xml);
     // A rule that reads may see what fonts.conf's rules set, too.
@@ -536,8 +537,7 @@ bool takesNothing(const Include& include, const fs::path& base, const fs::path& 
     } else {
         path = base / include.named;
     }
-    std::error_code error;
-    return !fs::exists(path, error);
+    return !exists(path.string());
 }
 
 std::optional<std::string_view> rootContent(std::string_view xml)
@@ -562,7 +562,7 @@ std::optional<std::string_view> rootContent(std::string_view xml)
     return std::nullopt;
 }
 
-std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted)
+std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted, bool folders)
 {
     // What changes neither the folders nor the fonts: rules of patterns and
     // faces, aliases, descriptions, and settings such as the rescan time.
@@ -588,7 +588,8 @@ std::string fontElementsOf(std::string_view xml, Span skip, std::string_view ins
         const std::size_t end = close == std::string_view::npos ? xml.size() : xml.find('>', close) + 1;
         const bool scanning = tag.find("\"scan\"") != std::string_view::npos
             || tag.find("'scan'") != std::string_view::npos;
-        const bool dropped = std::find(Dropped.begin(), Dropped.end(), element) != Dropped.end() && !scanning;
+        const bool dropped = (std::find(Dropped.begin(), Dropped.end(), element) != Dropped.end() && !scanning)
+            || (!folders && element == "dir");
         if (at == skip.begin)
             elements += inserted;
         else if (!dropped)

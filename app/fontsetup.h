@@ -97,9 +97,9 @@ std::optional<std::string_view> rootContent(std::string_view xml);
 
 // The top-level elements of a configuration that can decide which fonts it
 // lists, in their order: all but rules (other than for scanning), aliases,
-// descriptions and its own settings; in place of the element at skip,
-// inserted.
-std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted);
+// descriptions and its own settings, and the font folders too where
+// folders is false; in place of the element at skip, inserted.
+std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted, bool folders = true);
 } // namespace detail
 
 } // namespace fontsetup

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -674,6 +675,10 @@ void TestFontSetup::fontElementsCopied()
     const std::string files = "<include>/etc/fonts/conf.d/10-a.conf</include>\n";
     const std::string elements = fontsetup::detail::fontElementsOf(xml, {at, at + include.size()}, files);
     QCOMPARE(QString::fromStdString(elements), copied.replace(u'@', QString::fromStdString(files)));
+    // And without the font folders.
+    const std::string withoutFolders = fontsetup::detail::fontElementsOf(xml, {at, at + include.size()}, files, false);
+    static const QRegularExpression folder(u"<dir[ >][^\n]*</dir>\n"_s);
+    QCOMPARE(QString::fromStdString(withoutFolders), copied.remove(folder));
 }
 
 // An include counts for nothing only where it may be missing and is,

@@ -286,23 +286,39 @@ Config configurationOf(const std::string& xml)
     return config;
 }
 
-// The files of config's fonts of family, or of all of them where family
-// is null; sorted, each once.
-std::vector<std::string> filesOf(FcConfig* config, const char* family = nullptr)
+// The files of all of config's fonts, sorted, each once.
+std::vector<std::string> filesOf(FcConfig* config)
 {
     std::vector<std::string> files;
     const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcChar8* name = nullptr;
-        bool named = !family;
-        for (int k = 0; !named && FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
-            named = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0;
         FcChar8* file = nullptr;
-        if (named && FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
             files.emplace_back(reinterpret_cast<const char*>(file));
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+// The files of config's fonts of each of these families, in one pass over
+// them all.
+std::vector<std::vector<std::string>> filesOfEach(FcConfig* config, const std::vector<const char*>& families)
+{
+    std::vector<std::vector<std::string>> files(families.size());
+    const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcChar8* name = nullptr;
+        for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k) {
+            for (std::size_t f = 0; f < families.size(); ++f) {
+                if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(families[f])) == 0)
+                    files[f].emplace_back(reinterpret_cast<const char*>(file));
+            }
+        }
+    }
     return files;
 }
 
@@ -351,14 +367,21 @@ Config buildOwn(std::initializer_list<Faces> needed, bool& alone)
     if (!whole)
         return nullptr;
     // The windows' faces: of each list, the fonts of the first family installed.
+    std::vector<const char*> families;
+    for (Faces list : needed)
+        families.insert(families.end(), list.begin(), list.end());
+    const std::vector<std::vector<std::string>> files = filesOfEach(whole.get(), families);
     std::vector<std::string> faces;
-    const bool found = std::all_of(needed.begin(), needed.end(), [&whole, &faces](Faces list) {
-        return std::any_of(list.begin(), list.end(), [&whole, &faces](const char* family) {
-            const std::vector<std::string> files = filesOf(whole.get(), family);
-            faces.insert(faces.end(), files.begin(), files.end());
-            return !files.empty();
-        });
-    });
+    bool found = true;
+    auto list = files.begin();
+    for (Faces faceList : needed) {
+        const auto end = list + std::ptrdiff_t(faceList.size());
+        const auto first = std::find_if(list, end, [](const auto& each) { return !each.empty(); });
+        found = found && first != end;
+        if (first != end)
+            faces.insert(faces.end(), first->begin(), first->end());
+        list = end;
+    }
     if (!found)
         return nullptr;
     if (!CanListAgain)

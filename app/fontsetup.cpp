@@ -125,84 +125,6 @@ std::optional<std::string> contents(const std::string& path)
     return bytes;
 }
 
-// The narrowed configuration: the system's fonts.conf with its conf.d cut
-// to the files that can change what the windows draw (rules); of it, what
-// decides which fonts there are (fonts); and those with the rules, less
-// fonts.conf's own, which only rename families (drawing). Empty when
-// fonts.conf does not take in conf.d by one plain include.
-struct Narrowed {
-    std::string rules, fonts, drawing;
-};
-
-Narrowed narrowedConfiguration()
-{
-    std::string xml = contents(ConfigDir / "fonts.conf").value_or(std::string());
-    const fs::path confD = ConfigDir / "conf.d";
-    const Span include = detail::includeOf(xml, ConfigDir, confD);
-    if (include.begin == std::string::npos)
-        return {};
-
-    // fontconfig's own choice and order: names that start with a digit and
-    // end in .conf, sorted bytewise.
-    std::vector<std::string> names;
-    DIR* folder = ::opendir(confD.c_str());
-    if (!folder)
-        return {};
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (std::isdigit(static_cast<unsigned char>(name.front())) && name.ends_with(".conf"))
-            names.emplace_back(name);
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
-
-    // Each file of the other layers is read for what it names, and taken in
-    // where that can matter; where a rule taken in reads what another file
-    // may set, every file of those layers is. One this program cannot read
-    // is taken in, for fontconfig to meet as it would.
-    const std::string prefix = confD.string() + '/';
-    std::string rules, fonts, all;
-    bool reads = false;
-    for (const std::string& name : names) {
-        if (name.find_first_of("&<>\"") != std::string::npos)
-            return {}; // would need escaping; not worth it for so odd a name
-        if (mapsNamesOnly(std::atoi(name.c_str())))
-            continue;
-        const std::string path = prefix + name;
-        const std::string element = "<include ignore_missing=\"yes\">" + path + "</include>\n";
-        const std::optional<std::string> text = contents(path);
-        detail::Reach reach = text ? detail::reachOf(*text) : detail::Reach{true, true, false, {}};
-        // An include of what is not there changes nothing.
-        reach.fonts = reach.fonts
-            || std::any_of(reach.includes.begin(), reach.includes.end(),
-                           [&](const auto& include) { return !detail::takesNothing(include, ConfigDir, confD); });
-        // Its elements written in as they stand save fontconfig a file to
-        // open and a parser to make, where nothing in them depends on being
-        // read from the file itself: references it defines, includes beside it.
-        const std::optional<std::string_view> inner = text && reach.includes.empty()
-                && text->find('&') == std::string::npos
-            ? detail::rootContent(*text)
-            : std::nullopt;
-        const std::string taken = inner ? std::string(*inner) + '\n' : element;
-        all += element;
-        if (reach.fonts || reach.drawing)
-            rules += taken;
-        if (reach.fonts)
-            fonts += taken;
-        reads = reads || ((reach.fonts || reach.drawing) && reach.reads);
-    }
-    Narrowed narrowed;
-    narrowed.fonts = "<fontconfig>\n" + detail::fontElementsOf(xml, include, fonts) + "</fontconfig>\n";
-    // Listing the faces alone, it needs none of fonts.conf's folders.
-    narrowed.drawing = "<fontconfig>\n" + detail::fontElementsOf(xml, include, rules, false) + "</fontconfig>\n";
-    xml.replace(include.begin, include.end - include.begin, reads ? all : rules);
-    narrowed.rules = std::move(xml);
-    // A rule that reads may see what fonts.conf's rules set, too.
-    if (reads)
-        narrowed.fonts = narrowed.drawing = narrowed.rules;
-    return narrowed;
-}
-
 struct ConfigFree {
     void operator()(FcConfig* config) const { FcConfigDestroy(config); }
 };
@@ -359,7 +281,7 @@ Config buildOwn(std::initializer_list<Faces> needed, bool& alone)
     alone = false;
     if (configuredElsewhere())
         return nullptr;
-    const Narrowed narrowed = narrowedConfiguration();
+    const detail::Narrowed narrowed = detail::narrowedConfiguration(ConfigDir);
     // All the fonts of the system's configuration, to find the windows'
     // faces among; where Qt cannot be made to list them again, with the
     // rules too, as it starts on them all.
@@ -620,6 +542,75 @@ std::string fontElementsOf(std::string_view xml, Span skip, std::string_view ins
         at = end;
     }
     return elements;
+}
+
+Narrowed narrowedConfiguration(const fs::path& configDir)
+{
+    std::string xml = contents(configDir / "fonts.conf").value_or(std::string());
+    const fs::path confD = configDir / "conf.d";
+    const Span include = includeOf(xml, configDir, confD);
+    if (include.begin == std::string::npos)
+        return {};
+
+    // fontconfig's own choice and order: names that start with a digit and
+    // end in .conf, sorted bytewise.
+    std::vector<std::string> names;
+    DIR* folder = ::opendir(confD.c_str());
+    if (!folder)
+        return {};
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (std::isdigit(static_cast<unsigned char>(name.front())) && name.ends_with(".conf"))
+            names.emplace_back(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+
+    // Each file of the other layers is read for what it names, and taken in
+    // where that can matter; where a rule taken in reads what another file
+    // may set, every file of those layers is. One this program cannot read
+    // is taken in, for fontconfig to meet as it would.
+    const std::string prefix = confD.string() + '/';
+    std::string rules, fonts, all;
+    bool reads = false;
+    for (const std::string& name : names) {
+        if (name.find_first_of("&<>\"") != std::string::npos)
+            return {}; // would need escaping; not worth it for so odd a name
+        if (mapsNamesOnly(std::atoi(name.c_str())))
+            continue;
+        const std::string path = prefix + name;
+        const std::string element = "<include ignore_missing=\"yes\">" + path + "</include>\n";
+        const std::optional<std::string> text = contents(path);
+        Reach reach = text ? reachOf(*text) : Reach{true, true, false, {}};
+        // An include of what is not there changes nothing.
+        reach.fonts = reach.fonts
+            || std::any_of(reach.includes.begin(), reach.includes.end(),
+                           [&](const auto& include) { return !takesNothing(include, configDir, confD); });
+        // Its elements written in as they stand save fontconfig a file to
+        // open and a parser to make, where nothing in them depends on being
+        // read from the file itself: references it defines, includes beside it.
+        const std::optional<std::string_view> inner = text && reach.includes.empty()
+                && text->find('&') == std::string::npos
+            ? rootContent(*text)
+            : std::nullopt;
+        const std::string taken = inner ? std::string(*inner) + '\n' : element;
+        all += element;
+        if (reach.fonts || reach.drawing)
+            rules += taken;
+        if (reach.fonts)
+            fonts += taken;
+        reads = reads || ((reach.fonts || reach.drawing) && reach.reads);
+    }
+    Narrowed narrowed;
+    narrowed.fonts = "<fontconfig>\n" + fontElementsOf(xml, include, fonts) + "</fontconfig>\n";
+    // Listing the faces alone, it needs none of fonts.conf's folders.
+    narrowed.drawing = "<fontconfig>\n" + fontElementsOf(xml, include, rules, false) + "</fontconfig>\n";
+    xml.replace(include.begin, include.end - include.begin, reads ? all : rules);
+    narrowed.rules = std::move(xml);
+    // A rule that reads may see what fonts.conf's rules set, too.
+    if (reads)
+        narrowed.fonts = narrowed.drawing = narrowed.rules;
+    return narrowed;
 }
 
 } // namespace detail

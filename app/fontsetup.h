@@ -100,6 +100,16 @@ std::optional<std::string_view> rootContent(std::string_view xml);
 // descriptions and its own settings, and the font folders too where
 // folders is false; in place of the element at skip, inserted.
 std::string fontElementsOf(std::string_view xml, Span skip, std::string_view inserted, bool folders = true);
+// The narrowed configuration of the one in configDir: its fonts.conf with
+// its conf.d cut to the files that can change what the windows draw
+// (rules); of it, what decides which fonts there are (fonts); and those
+// with the rules but fonts.conf's own, which only rename families, and its
+// font folders (drawing, for the faces' folders to be added to). Empty
+// where fonts.conf does not take in conf.d by one plain include.
+struct Narrowed {
+    std::string rules, fonts, drawing;
+};
+Narrowed narrowedConfiguration(const std::filesystem::path& configDir);
 } // namespace detail
 
 } // namespace fontsetup

@@ -247,6 +247,7 @@ private slots:
     void includeOfWhatIsMissing();
     void rootContentOfAFile_data();
     void rootContentOfAFile();
+    void narrowedFromTheSystems();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -756,6 +757,70 @@ void TestFontSetup::rootContentOfAFile()
     QCOMPARE(found.has_value(), !content.isNull());
     if (found)
         QCOMPARE(QString::fromStdString(std::string(*found)), content);
+}
+
+// The narrowed configuration of a system's one: what each of its three
+// texts takes of fonts.conf and of conf.d, file by file.
+void TestFontSetup::narrowedFromTheSystems()
+{
+    const QDir base(m_home->path() + u"/etc-fonts"_s);
+    QVERIFY(base.mkpath(u"conf.d"_s));
+    const auto write = [&](const QString& name, const QString& rules) {
+        QFile file(base.filePath(name));
+        const QByteArray xml = (u"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"_s
+                                + rules + u"\n</fontconfig>\n"_s)
+                                   .toUtf8();
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size());
+    };
+    const QString rgba = u"<match target=\"pattern\"><edit name=\"rgba\"><const>rgb</const></edit></match>"_s;
+    const QString reject = u"<selectfont><rejectfont><glob>*.pcf</glob></rejectfont></selectfont>"_s;
+    const QString rename = u"<match><test name=\"family\"><string>mono</string></test>"
+                           "<edit name=\"family\"><string>monospace</string></edit></match>"_s;
+    write(u"fonts.conf"_s,
+          u"<dir>/opt/fonts</dir>\n"_s + rename
+              + u"\n<include ignore_missing=\"yes\">conf.d</include>\n"
+                "<cachedir>/var/cache/fonts</cachedir>"_s);
+    write(u"conf.d/10-subpixel.conf"_s, rgba);
+    write(u"conf.d/20-aliases.conf"_s,
+          u"<alias><family>Vera</family><prefer><family>DejaVu Sans</family></prefer></alias>"_s);
+    write(u"conf.d/30-metric.conf"_s, u"<match><edit name=\"autohint\"><bool>true</bool></edit></match>"_s);
+    write(u"conf.d/50-user.conf"_s, u"<include ignore_missing=\"yes\">~/.fonts.conf</include>"_s);
+    write(u"conf.d/70-select.conf"_s, reject);
+    write(u"conf.d/80-entity.conf"_s, u"<!-- fonts &amp; faces -->\n<dir>/opt/more</dir>"_s);
+    write(u"conf.d/README"_s, rgba);
+
+    using fontsetup::detail::narrowedConfiguration;
+    const std::filesystem::path dir = QFile::encodeName(base.path()).toStdString();
+    fontsetup::detail::Narrowed narrowed = narrowedConfiguration(dir);
+    const auto has = [](const std::string& text, const QString& part) {
+        return text.find(part.toStdString()) != std::string::npos;
+    };
+    const QString entity = u"<include ignore_missing=\"yes\">"_s + base.filePath(u"conf.d/80-entity.conf"_s)
+        + u"</include>"_s;
+    // How a face is drawn: the rules; which fonts there are: all three.
+    QVERIFY(has(narrowed.rules, rgba) && has(narrowed.drawing, rgba) && !has(narrowed.fonts, rgba));
+    for (const std::string* text : {&narrowed.rules, &narrowed.fonts, &narrowed.drawing})
+        QVERIFY(has(*text, reject) && has(*text, entity) && has(*text, u"<cachedir>/var/cache/fonts</cachedir>"_s));
+    // fonts.conf's renaming only where it is whole; its folders not where the faces' are added.
+    QVERIFY(has(narrowed.rules, rename) && !has(narrowed.fonts, rename) && !has(narrowed.drawing, rename));
+    QVERIFY(has(narrowed.fonts, u"<dir>/opt/fonts</dir>"_s) && !has(narrowed.drawing, u"<dir>/opt/fonts</dir>"_s));
+    // Aliases, a layer that maps names, an include of what is missing, and what is no configuration: nowhere.
+    for (const QString& left : {u"Vera"_s, u"autohint"_s, u"50-user"_s, u"README"_s}) {
+        for (const std::string* text : {&narrowed.rules, &narrowed.fonts, &narrowed.drawing})
+            QVERIFY2(!has(*text, left), qPrintable(left));
+    }
+
+    // A rule that reads a property another file may set takes in every file, and fonts.conf whole.
+    write(u"conf.d/15-reads.conf"_s,
+          u"<match><test name=\"family\"><string>Vera</string></test>"
+          "<edit name=\"hintstyle\"><const>hintfull</const></edit></match>"_s);
+    narrowed = narrowedConfiguration(dir);
+    QCOMPARE(narrowed.fonts, narrowed.rules);
+    QCOMPARE(narrowed.drawing, narrowed.rules);
+    QVERIFY(has(narrowed.rules, rename));
+    for (const QString& file : {u"10-subpixel"_s, u"15-reads"_s, u"20-aliases"_s, u"50-user"_s, u"70-select"_s})
+        QVERIFY2(has(narrowed.rules, base.filePath(u"conf.d/"_s + file + u".conf"_s)), qPrintable(file));
+    QVERIFY(!has(narrowed.rules, u"30-metric"_s));
 }
 
 QTEST_MAIN(TestFontSetup)

@@ -15,7 +15,6 @@
 #include <array>
 #include <bitset>
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -144,19 +143,23 @@ void requireMemory(std::size_t bytes)
 }
 
 // The most that building the fonts maps: every cache in the cache folders.
+// Listed with readdir and sized with fstatat beside it: a folder of some
+// hundred caches, once for each configuration built.
 std::size_t cacheBytes(FcConfig* config)
 {
     std::size_t total = 0;
     FcStrList* dirs = FcConfigGetCacheDirs(config);
     while (const FcChar8* dir = FcStrListNext(dirs)) {
-        std::error_code error;
-        for (fs::directory_iterator entry(reinterpret_cast<const char*>(dir), error), end; !error && entry != end;
-             entry.increment(error)) {
-            std::error_code unknown;
-            const std::uintmax_t size = entry->is_regular_file(unknown) ? entry->file_size(unknown) : 0;
-            if (!unknown)
-                total += size;
+        DIR* folder = ::opendir(reinterpret_cast<const char*>(dir));
+        if (!folder)
+            continue;
+        while (const dirent* entry = ::readdir(folder)) {
+            struct stat status { };
+            if (entry->d_type != DT_DIR && ::fstatat(::dirfd(folder), entry->d_name, &status, 0) == 0
+                && S_ISREG(status.st_mode))
+                total += std::size_t(status.st_size);
         }
+        ::closedir(folder);
     }
     FcStrListDone(dirs);
     return total;

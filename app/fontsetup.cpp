@@ -434,6 +434,8 @@ Reach reachOf(std::string_view xml)
         reach.fonts = reach.fonts || rest.starts_with("<![CDATA[");
         const std::string_view tag = rest.substr(1, rest.find('>') - 1);
         at += 1 + tag.size();
+        if (tag.starts_with('/'))
+            continue; // an end tag, half of all tags, names nothing
         std::size_t end = 0;
         while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\r' && tag[end] != '\n'
                && tag[end] != '/')

@@ -230,16 +230,21 @@ std::vector<std::string> filesOf(FcConfig* config)
 // them all.
 std::vector<std::vector<std::string>> filesOfEach(FcConfig* config, const std::vector<const char*>& families)
 {
+    // fontconfig folds ASCII as C does, and most names differ from the
+    // families' in their first letter: those are told apart without it.
+    const auto lower = [](FcChar8 c) { return c >= 'A' && c <= 'Z' ? FcChar8(c + ('a' - 'A')) : c; };
     std::vector<std::vector<std::string>> files(families.size());
     const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
-            continue;
         FcChar8* name = nullptr;
         for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k) {
             for (std::size_t f = 0; f < families.size(); ++f) {
-                if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(families[f])) == 0)
+                const auto* family = reinterpret_cast<const FcChar8*>(families[f]);
+                if (name[0] < 0x80 && family[0] < 0x80 && lower(name[0]) != lower(family[0]))
+                    continue;
+                FcChar8* file = nullptr;
+                if (FcStrCmpIgnoreCase(name, family) == 0
+                    && FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
                     files[f].emplace_back(reinterpret_cast<const char*>(file));
             }
         }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "civlines.h"
+#include "testdata.h"
 
 #include <answer.h>
 #include <civdata.h>
@@ -21,7 +21,7 @@ CivTable answerTable()
     bits[1] = bits[7] = bits[64] = '0';
     bits[8] = 'x';
     table.CivNames[2] = "Caf\xe9";
-    table.strStat[2] = civtest::flagsText(bits);
+    table.strStat[2] = testdata::flagsText(bits);
     table.strSkills[2] = "Fast;;Strong";
     return table;
 }

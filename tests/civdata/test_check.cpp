@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The checks of a data.txt: a table of small files, each with the exact
 // report it must give, and the ways the same bytes can reach the check.
-#include "civlines.h"
 #include "scratchdir.h"
+#include "testdata.h"
 #include "wellformed.h"
 
 #include <check.h>
@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace civdata;
-using namespace civtest;
+using namespace testdata;
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,8 +3,8 @@
 // a stop with its message, or "not found"; never a crash or a hang.
 // Named pipes and pipes are read as streams to their end; devices, which
 // need never end, are not read at all.
-#include "civlines.h"
 #include "scratchdir.h"
+#include "testdata.h"
 #include <sanitizer.h>
 
 #include <civdata.h>
@@ -34,7 +34,7 @@
 #include <unistd.h>
 
 using namespace civdata;
-using namespace civtest;
+using namespace testdata;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "civlines.h"
 #include "scratchdir.h"
+#include "testdata.h"
 
 #include <civdata.h>
 #include <reader.h>
@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace civdata;
-using namespace civtest;
+using namespace testdata;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line's logic: names found as they are typed, what two
 // civilizations do not share, and JSON strings.
-#include "civlines.h"
+#include "testdata.h"
 
 #include <civdata.h>
 #include <query.h>
@@ -117,8 +117,8 @@ CivTable diffTable()
     second[8] = second[9] = '0';
     second[20] = 'x';
     table.CivNames = {"One", "Two"};
-    table.strStat[0] = civtest::flagsText(first);
-    table.strStat[1] = civtest::flagsText(second);
+    table.strStat[0] = testdata::flagsText(first);
+    table.strStat[1] = testdata::flagsText(second);
     return table;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "civlines.h"
+#include "testdata.h"
 
 #include <civdata.h>
 
@@ -63,8 +63,8 @@ TEST(Rules, FlagsAreReadByPositionAlone)
 {
     CivTable table;
     table.strStat[0] = "10,0,1"; // a two-character flag shifts the later ones
-    table.strStat[1] = civtest::flagsText("x");
-    table.strStat[2] = civtest::flagsText("01");
+    table.strStat[1] = testdata::flagsText("x");
+    table.strStat[2] = testdata::flagsText("01");
 
     EXPECT_EQ(TechFlag(table, 0, 0), "1");
     EXPECT_EQ(TechFlag(table, 0, 1), ",");

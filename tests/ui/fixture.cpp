@@ -13,21 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace fixture {
 
-std::string sampleData()
-{
-    std::string s;
-    for (int t = 0; t < civdata::TechCount; ++t)
-        s += (t ? "," : "") + std::string("Item") + std::to_string(t);
-    s += "\r\n";
-    for (int c = 0; c < civdata::CivCount; ++c) {
-        s += "Civ" + std::to_string(c) + ",";
-        for (int t = 0; t < civdata::TechCount; ++t)
-            s += (t + c) % 5 == 0 ? "0," : "1,";
-        s += "Skill" + std::to_string(c) + "a;Skill" + std::to_string(c) + "b\r\n";
-    }
-    return s;
-}
-
 DataDir::DataDir(const std::string& bytes)
 {
     QFile file(m_dir.filePath(u"data.txt"_s));

@@ -5,6 +5,7 @@
 
 #include "frmMain.h"
 #include "places.h"
+#include "testdata.h"
 
 #include <QObject>
 #include <QStringList>
@@ -15,10 +16,6 @@
 class QWidget;
 
 namespace fixture {
-
-// 65 item names, 16 civilizations; civ c has item t unless (t + c) % 5 == 0,
-// so every civ differs and each lacks a few items.
-std::string sampleData();
 
 // A scratch folder holding data.txt with these bytes.
 class DataDir {
@@ -32,7 +29,7 @@ private:
 
 // A window on its own data, shown and active, with the application look.
 struct Window {
-    explicit Window(const std::string& bytes = sampleData());
+    explicit Window(const std::string& bytes = testdata::allCivs().text());
     DataDir data;
     std::unique_ptr<frmMain> w;
 };

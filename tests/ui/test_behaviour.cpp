@@ -18,26 +18,14 @@ namespace {
 // follow the sample rule; 13-15 have no line at all.
 std::string behaviourData()
 {
-    std::string s;
-    for (int t = 0; t < civdata::TechCount; ++t)
-        s += (t ? ",I" : "I") + std::to_string(t);
-    s += "\r\n";
-    auto line = [&](const std::string& name, auto has, const std::string& skills) {
-        s += name + ",";
-        for (int t = 0; t < civdata::TechCount; ++t)
-            s += has(t) ? "1," : "0,";
-        s += skills + "\r\n";
-    };
-    line(
-        "None", [](int) { return false; }, "Plain");
-    line(
-        "All", [](int) { return true; }, "Strong;Fast");
-    line(
-        "First", [](int t) { return t == 0; }, "One");
+    testdata::Table table{testdata::numberedItems("I"),
+                          {{"None", "0", "Plain"},
+                           {"All", "1", "Strong;Fast"},
+                           {"First", testdata::flagsWhere([](int t) { return t == 0; }), "One"}}};
     for (int c = 3; c <= 12; ++c)
-        line(
-            "C" + std::to_string(c), [c](int t) { return (t + c) % 5 != 0; }, "S" + std::to_string(c));
-    return s;
+        table.civs.push_back({"C" + std::to_string(c), testdata::flagsWhere([c](int t) { return (t + c) % 5 != 0; }),
+                              "S" + std::to_string(c)});
+    return table.text();
 }
 
 bool has(int civ, int t)

@@ -18,17 +18,9 @@ namespace {
 // even item, civ 1 every odd one.
 std::string oneText(const std::string& text, const std::string& skills)
 {
-    std::string s = text;
-    for (int t = 1; t < civdata::TechCount; ++t)
-        s += ",I" + std::to_string(t);
-    s += "\r\n";
-    for (int c = 0; c < 2; ++c) {
-        s += (c ? std::string("Other") : text) + ",";
-        for (int t = 0; t < civdata::TechCount; ++t)
-            s += (t + c) % 2 ? "0," : "1,";
-        s += (c ? std::string("Plain") : skills) + "\r\n";
-    }
-    return s;
+    testdata::Table table{testdata::numberedItems("I"), {{text, "10", skills}, {"Other", "01", "Plain"}}};
+    table.items[0] = text;
+    return table.text();
 }
 
 void verifyPicked(const frmMain& w, int civ, bool (*has)(int t))
@@ -157,7 +149,7 @@ void TestHostileWindow::oddFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("sample"); // the fixture's sample, in whatever line ends
-    const std::string sample = sampleData();
+    const std::string sample = testdata::allCivs().text();
     auto bytes = [](const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); };
     QTest::newRow("only line ends") << bytes(std::string(1000, '\n') + "\r\n\r\r") << false;
     QTest::newRow("only NUL bytes") << QByteArray(4096, '\0') << false;

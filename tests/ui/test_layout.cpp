@@ -61,7 +61,7 @@ private:
 void TestLayout::window()
 {
     QCOMPARE(w().windowTitle(), u"Velmora Civs"_s);
-    QCOMPARE(w().size(), QSize(589, 399));
+    QCOMPARE(w().size(), pixels(places::ClientArea).size());
     QCOMPARE(w().minimumSize(), w().maximumSize());
     const Qt::WindowFlags flags = w().windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -427,7 +427,7 @@ void TestLayout::hitWholeArea()
 {
     QFETCH(bool, emptyCaption);
     // The last item and civilization have no name in this file.
-    std::string data = sampleData();
+    std::string data = testdata::allCivs().text();
     if (emptyCaption) {
         data.replace(data.find("Item64"), 6, "");
         data.replace(data.find("Civ15"), 5, "");
@@ -460,7 +460,7 @@ void TestLayout::textFromFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     const std::string name = bytes.toStdString();
-    std::string data = sampleData();
+    std::string data = testdata::allCivs().text();
     data.replace(data.find("Item3,"), 5, name);
     data.replace(data.find("Civ2,"), 4, name);
     const std::string skills = "Skill5a;";
@@ -477,7 +477,7 @@ void TestLayout::textFromFile()
 
 void TestLayout::accessKeyInName()
 {
-    std::string data = sampleData();
+    std::string data = testdata::allCivs().text();
     data.replace(data.find("Civ7,"), 4, "&Zed");
     Window fresh(data);
     frmMain& m = *fresh.w;

@@ -99,7 +99,7 @@ void TestShownText::decodedAsQtDecodes()
     QCOMPARE(QByteArray::fromStdString(civdata::shownUtf8(view(bytes))), expected);
 
     // The check notes a text exactly where it is shown as Windows-1252.
-    std::string data = fixture::sampleData();
+    std::string data = testdata::allCivs().text();
     data.replace(data.find("Civ0,"), 4, bytes.toStdString());
     const civdata::CheckResult result = civdata::checkData(data);
     QCOMPARE(result.count(civdata::Severity::Note), asUtf8 ? 0 : 1);

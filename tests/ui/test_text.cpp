@@ -83,7 +83,7 @@ Ink inkOf(const QImage& image)
 // which lacks that item, spelt as a run of one letter.
 std::string runData()
 {
-    std::string data = sampleData();
+    std::string data = testdata::allCivs().text();
     const std::string run = Run.toStdString();
     data.replace(data.find("Item0,"), 5, run);
     data.replace(data.find("Civ1,"), 4, run);

@@ -40,7 +40,7 @@ private:
 void TestTitleBar::init()
 {
     ensureApplicationLook();
-    m_data = std::make_unique<DataDir>(sampleData());
+    m_data = std::make_unique<DataDir>(testdata::allCivs().text());
     m_window = std::make_unique<frmMain>(m_data->path());
     m_bar = ui::TitleBar::addTo(m_window.get());
     m_window->show();
@@ -68,7 +68,7 @@ void TestTitleBar::clientAreaUnderTheBar()
     const int bar = m_bar->height();
     QVERIFY2(bar >= 16, qPrintable(QString::number(bar)));
     QCOMPARE(m_bar->geometry(), QRect(0, 0, 589, bar));
-    QCOMPARE(m_window->size(), QSize(589, 399 + bar));
+    QCOMPARE(m_window->size(), pixels(places::ClientArea).size() + QSize(0, bar));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->Picture1->geometry(), QRect(0, bar, 589, 146));
     QCOMPARE(m_window->Frame2->geometry(), QRect(0, bar + 146, 589, 253));

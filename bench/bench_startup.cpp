@@ -93,7 +93,7 @@ public:
     {
         if (!m_session.isReady())
             die(m_session.error().toStdString());
-        m_display = m_session.display().toStdString();
+        m_display = m_session.server().display().toStdString();
 
         m_xcb = xcb_connect(m_display.c_str(), nullptr);
         if (xcb_connection_has_error(m_xcb))

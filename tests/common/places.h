@@ -38,6 +38,9 @@ inline constexpr Twips Match{6930, 1665, 900, 375};
 inline constexpr Twips About{7875, 1665, 900, 375};
 // Beyond the right edge, never seen.
 inline constexpr Twips Blank{9360, 120, 195, 195};
+// A point of the bare texture, in pixels, where the pointer lights nothing
+// up: where it waits while the window is read.
+inline constexpr QPoint Parking{10, 10};
 
 inline Twips civPlace(int c)
 {
@@ -162,6 +165,12 @@ inline constexpr Twips Label6{465, 1470, 1515, 225};
 inline constexpr Twips Label7{465, 1740, 2955, 225};
 inline constexpr Twips Label1{150, 2280, 885, 225};     // the version
 inline constexpr Twips Command1{2835, 2175, 1320, 375}; // OK
+// Where no control reaches: the box's own face shows.
+inline constexpr std::array<Twips, 3> Bare{{
+    {3480, 960, 765, 1140}, // right of the credits, above OK
+    {0, 960, 210, 1290},    // left of the credits
+    {0, 2565, 4245, 75},    // under OK and the version
+}};
 } // namespace about
 
 } // namespace places

@@ -3,8 +3,10 @@
 // main window takes no input meanwhile, and that it never keeps the program
 // alive. Places are in twips, 15 to a logical pixel, from the top-left
 // corner of the window's client area.
+#include "colours.h"
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
 #include <QTest>
 
@@ -17,28 +19,14 @@ namespace {
 
 using namespace e2e;
 using namespace places;
-
-// The main window's bare texture, where the pointer lights nothing up.
-constexpr QPoint Parking{10, 10};
-
-// The box: where no control reaches.
-constexpr std::array<Twips, 3> Bare{{
-    {3480, 960, 765, 1140}, // right of the credits, above OK
-    {0, 960, 210, 1290},    // left of the credits
-    {0, 2565, 4245, 75},    // under OK and the version
-}};
-
-constexpr QRgb Background = 0xFF804040;
-constexpr QRgb Separator = 0xFFFFC080;
-constexpr QRgb White = 0xFFFFFFFF;
-constexpr QRgb Teal = 0xFF008080;
+using namespace colours;
 
 enum class Open { Click, AltA };
 enum class Dismiss { Escape, Enter, Space, ClickOk, AltO };
 
 } // namespace
 
-class AboutBox : public QObject {
+class AboutBox : public e2e::Fixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -54,19 +42,15 @@ private:
     bool dismiss(Dismiss how);
     QImage mainWindowShot();
 
-    std::unique_ptr<e2e::Install> m_install;
-    std::unique_ptr<e2e::Session> m_session;
-    WindowId m_main = 0;
     WindowId m_box = 0;
-    QRect m_client;
     QRect m_firstPlace;
 };
 
 QRect AboutBox::open(Open how)
 {
-    const QList<WindowId> before = m_session->mappedWindows();
-    const bool sent = how == Open::Click ? m_session->click(m_main, pixels(About).center())
-                                         : m_session->key(m_main, u"alt+a"_s);
+    const QList<WindowId> before = m_session->server().mappedWindows();
+    const bool sent = how == Open::Click ? m_session->input().click(m_main, pixels(About).center())
+                                         : m_session->input().key(m_main, u"alt+a"_s);
     if (!sent)
         return {};
     if (!m_box) {
@@ -74,40 +58,38 @@ QRect AboutBox::open(Open how)
         if (!m_box)
             return {};
     }
-    if (!m_session->waitForViewable(m_box, true))
+    if (!m_session->server().waitForViewable(m_box, true))
         return {};
-    return m_session->geometry(m_box);
+    return m_session->server().geometry(m_box);
 }
 
 bool AboutBox::dismiss(Dismiss how)
 {
     switch (how) {
     case Dismiss::Escape:
-        return m_session->key(m_box, u"Escape"_s);
+        return m_session->input().key(m_box, u"Escape"_s);
     case Dismiss::Enter:
-        return m_session->key(m_box, u"Return"_s);
+        return m_session->input().key(m_box, u"Return"_s);
     case Dismiss::Space:
-        return m_session->key(m_box, u"space"_s);
+        return m_session->input().key(m_box, u"space"_s);
     case Dismiss::AltO:
-        return m_session->key(m_box, u"alt+o"_s);
+        return m_session->input().key(m_box, u"alt+o"_s);
     case Dismiss::ClickOk:
-        return m_session->click(m_box, pixels(about::Command1).center());
+        return m_session->input().click(m_box, pixels(about::Command1).center());
     }
     return false;
 }
 
 QImage AboutBox::mainWindowShot()
 {
-    const QImage shot = m_session->settledScreenshot(m_client);
+    const QImage shot = m_session->pictures().settledScreenshot(m_client);
     return shot.isNull() ? shot : shot.copy(m_client);
 }
 
 void AboutBox::initTestCase()
 {
-    m_install = std::make_unique<e2e::Install>(QString::fromUtf8(VELMORA_PROGRAM));
     // A screen unlike the usual sizes, so that only true centring lands right.
-    m_session = std::make_unique<e2e::Session>(QSize(1152, 870));
-    const QString failed = e2e::startMainWindow(*m_install, *m_session, e2e::oneCivData(), m_main, m_client);
+    const QString failed = startMainWindow(QByteArray::fromStdString(testdata::oneCiv()), {.screen = {1152, 870}});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY2(!mainWindowShot().isNull(), qPrintable(m_session->error()));
 }
@@ -119,7 +101,7 @@ void AboutBox::looks()
     m_firstPlace = place;
 
     QCOMPARE(place.size(), pixels(about::ClientArea).size());
-    const QSize screen = m_session->screenSize();
+    const QSize screen = m_session->server().screenSize();
     QVERIFY2(std::abs(2 * place.x() + place.width() - screen.width()) <= 1,
              qPrintable(u"left edge at %1"_s.arg(place.x())));
     QVERIFY2(std::abs(2 * place.y() + place.height() - screen.height()) <= 1,
@@ -127,17 +109,17 @@ void AboutBox::looks()
 
     // No title, no task-bar or pager entry.
     for (const QString& name : {u"WM_NAME"_s, u"_NET_WM_NAME"_s}) {
-        const auto title = m_session->property(m_box, name);
+        const auto title = m_session->server().property(m_box, name);
         QVERIFY2(title, qPrintable(m_session->error()));
         QVERIFY2(title->isEmpty() || *title == u"\"\""_s, qPrintable(name + u" is "_s + *title));
     }
-    const auto state = m_session->property(m_box, u"_NET_WM_STATE"_s);
+    const auto state = m_session->server().property(m_box, u"_NET_WM_STATE"_s);
     QVERIFY2(state, qPrintable(m_session->error()));
     const QStringList states = state->split(u", "_s);
     QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(*state));
     QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_PAGER"_s), qPrintable(*state));
 
-    const QImage shot = m_session->settledScreenshot(place);
+    const QImage shot = m_session->pictures().settledScreenshot(place);
     QVERIFY2(!shot.isNull(), qPrintable(m_session->error()));
     const QImage box = shot.copy(place);
     auto strays = [&box](QRect area, auto isWrong) {
@@ -152,8 +134,8 @@ void AboutBox::looks()
     };
     auto isNot = [](QRgb colour) { return [colour](QRgb c) { return c != colour; }; };
 
-    for (const Twips& bare : Bare) {
-        const QString wrong = strays(pixels(bare), isNot(Background));
+    for (const Twips& bare : about::Bare) {
+        const QString wrong = strays(pixels(bare), isNot(AboutFace));
         QVERIFY2(wrong.isEmpty(), qPrintable(u"background: "_s + wrong));
     }
 
@@ -168,7 +150,7 @@ void AboutBox::looks()
         {line.right() + 1, line.top(), 1, 2},
     }};
     for (const QRect& area : aroundLine) {
-        wrong = strays(area, isNot(Background));
+        wrong = strays(area, isNot(AboutFace));
         QVERIFY2(wrong.isEmpty(), qPrintable(u"around the separator: "_s + wrong));
     }
 
@@ -185,7 +167,7 @@ void AboutBox::looks()
     QVERIFY2(count(pixels(about::Label4), Teal) >= 20, "\"Written by:\" is missing");
 
     QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
-    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+    QVERIFY2(m_session->server().waitForViewable(m_box, false), qPrintable(m_session->error()));
 }
 
 void AboutBox::showsAndHides_data()
@@ -206,15 +188,15 @@ void AboutBox::showsAndHides()
     QVERIFY2(!m_firstPlace.isEmpty(), "the box never showed");
 
     // The same box again, in the same place.
-    const QList<WindowId> before = m_session->mappedWindows();
+    const QList<WindowId> before = m_session->server().mappedWindows();
     const QRect place = open(how);
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
     QCOMPARE(place, m_firstPlace);
-    QCOMPARE(m_session->mappedWindows(), before);
+    QCOMPARE(m_session->server().mappedWindows(), before);
 
     QVERIFY2(dismiss(dismissal), qPrintable(m_session->error()));
-    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
-    QVERIFY(m_session->isRunning());
+    QVERIFY2(m_session->server().waitForViewable(m_box, false), qPrintable(m_session->error()));
+    QVERIFY(m_session->program().isRunning());
 }
 
 void AboutBox::mainWindowTakesNoInputWhileShown()
@@ -222,23 +204,23 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
     // Open and dismiss by key once first: the About button then holds the
     // focus, as it will after the second showing. The pointer rests where
     // it lights up nothing, both times.
-    QVERIFY2(m_session->moveMouse(m_main, Parking), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().moveMouse(m_main, Parking), qPrintable(m_session->error()));
     QVERIFY2(!open(Open::AltA).isEmpty(), qPrintable(m_session->error()));
     QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
-    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+    QVERIFY2(m_session->server().waitForViewable(m_box, false), qPrintable(m_session->error()));
     const QImage before = mainWindowShot();
     QVERIFY2(!before.isNull(), qPrintable(m_session->error()));
 
     // Each of these would change the window: a civilization picked, a box
     // ticked, every civilization highlighted.
     QVERIFY2(!open(Open::AltA).isEmpty(), qPrintable(m_session->error()));
-    QVERIFY2(m_session->click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
-    QVERIFY2(m_session->click(m_main, boxPlace(0).center()), qPrintable(m_session->error()));
-    QVERIFY2(m_session->key(m_main, u"alt+m"_s), qPrintable(m_session->error()));
-    QVERIFY2(m_session->moveMouse(m_main, Parking), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().click(m_main, boxPlace(0).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().key(m_main, u"alt+m"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().moveMouse(m_main, Parking), qPrintable(m_session->error()));
     // The X server delivers these before the key that hides the box.
     QVERIFY2(dismiss(Dismiss::Escape), qPrintable(m_session->error()));
-    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+    QVERIFY2(m_session->server().waitForViewable(m_box, false), qPrintable(m_session->error()));
 
     const QImage after = mainWindowShot();
     QVERIFY2(!after.isNull(), qPrintable(m_session->error()));
@@ -246,8 +228,8 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
     QVERIFY2(changed.isEmpty(), qPrintable(u"while the box was shown: "_s + changed));
 
     // The same click reaches the window now.
-    QVERIFY2(m_session->click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
-    const QString unchanged = m_session->waitForLook(m_client, [&](const QImage& shot) {
+    QVERIFY2(m_session->input().click(m_main, pixels(civPlace(0)).center()), qPrintable(m_session->error()));
+    const QString unchanged = m_session->pictures().waitForLook(m_client, [&](const QImage& shot) {
         return shot.copy(m_client) == before ? u"the click on a civilization changed nothing"_s : QString();
     });
     QVERIFY2(unchanged.isEmpty(), qPrintable(unchanged));
@@ -256,10 +238,10 @@ void AboutBox::mainWindowTakesNoInputWhileShown()
 void AboutBox::closingMainWindowEndsProgram()
 {
     QVERIFY2(m_box, "the box never showed");
-    QVERIFY2(m_session->close(m_main), qPrintable(m_session->error()));
-    const auto status = m_session->waitForExit();
+    QVERIFY2(m_session->input().close(m_main), qPrintable(m_session->error()));
+    const auto status = m_session->program().waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
-    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->programOutput())));
+    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->program().output())));
 }
 
 QTEST_GUILESS_MAIN(AboutBox)

@@ -2,8 +2,10 @@
 // The main window's reactions as the user sees them: the real program with
 // a small data.txt, driven by clicks and access keys at places computed from
 // twips (15 to a logical pixel), and each result read back from the screen.
+#include "colours.h"
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
 #include <QTest>
 
@@ -70,18 +72,10 @@ const std::array<Civ, 5> Civs{{
 
 QByteArray fixtureData()
 {
-    QStringList header;
-    for (int t = 0; t < TechCount; ++t)
-        header << techName(t);
-    QByteArray data = header.join(u',').toLatin1() + "\r\n";
-    for (const Civ& civ : Civs) {
-        QStringList line{QString::fromLatin1(civ.name)};
-        for (QChar flag : civ.flags)
-            line << flag;
-        line << QString::fromLatin1(civ.skills);
-        data += line.join(u',').toLatin1() + "\r\n";
-    }
-    return data;
+    testdata::Table table{testdata::itemsNamed([](int t) { return techName(t).toStdString(); }), {}};
+    for (const Civ& civ : Civs)
+        table.civs.push_back({civ.name, civ.flags.toStdString(), civ.skills});
+    return QByteArray::fromStdString(table.text());
 }
 
 QChar flag(int civ, int t)
@@ -106,12 +100,6 @@ int abilityLines(int civ)
 
 // ---- What the window should show -------------------------------------------------------
 
-constexpr QRgb Checked = 0xFFFFFF00;
-constexpr QRgb Unchecked = 0xFF808000;
-constexpr QRgb Plain = 0xFFFFFFCC;
-constexpr QRgb Found = 0xFFFFFF80;
-constexpr QRgb White = 0xFFFFFFFF;
-
 using Boxes = std::array<bool, TechCount>;
 using Backgrounds = std::array<QRgb, CivCount>;
 
@@ -133,17 +121,17 @@ Boxes ticked(const std::set<int>& items)
 
 Backgrounds allPlain()
 {
-    Backgrounds colours;
-    colours.fill(Plain);
-    return colours;
+    Backgrounds faces;
+    faces.fill(colours::PaleYellow);
+    return faces;
 }
 
 Backgrounds matchFor(const std::set<int>& items)
 {
-    Backgrounds colours;
+    Backgrounds faces;
     for (int c = 0; c < CivCount; ++c)
-        colours[c] = matches(c, items) ? Found : Plain;
-    return colours;
+        faces[c] = matches(c, items) ? colours::Found : colours::PaleYellow;
+    return faces;
 }
 
 // Whatever is left out is not looked at.
@@ -155,7 +143,7 @@ struct Look {
 
 } // namespace
 
-class MainWindowBehaviour : public QObject {
+class MainWindowBehaviour : public e2e::Fixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -173,26 +161,22 @@ private slots:
 
 private:
     bool click(QRect place, int button = 1);
-    bool key(const QString& keys) { return m_session->key(m_window, keys); }
+    bool key(const QString& keys) { return m_session->input().key(m_main, keys); }
     // Waits for the window to settle into the look; what is wrong, if it never does.
     QString awaitLook(const Look& look);
     QString wrongWith(const QImage& shot, const Look& look) const;
     int inkLines(const QImage& shot, QString* stray) const;
-
-    std::unique_ptr<e2e::Install> m_install;
-    std::unique_ptr<e2e::Session> m_session;
-    WindowId m_window = 0;
-    QRect m_client;
 };
 
 bool MainWindowBehaviour::click(QRect place, int button)
 {
-    return m_session->click(m_window, place.center(), button);
+    return m_session->input().click(m_main, place.center(), button);
 }
 
 QString MainWindowBehaviour::awaitLook(const Look& look)
 {
-    return m_session->waitForLook(m_client, [this, &look](const QImage& shot) { return wrongWith(shot, look); });
+    return m_session->pictures().waitForLook(m_client,
+                                             [this, &look](const QImage& shot) { return wrongWith(shot, look); });
 }
 
 QString MainWindowBehaviour::wrongWith(const QImage& screen, const Look& look) const
@@ -209,8 +193,8 @@ QString MainWindowBehaviour::wrongWith(const QImage& screen, const Look& look) c
             int unchecked = 0;
             for (int y = caption.top(); y <= caption.bottom(); ++y) {
                 for (int x = caption.left(); x <= caption.right(); ++x) {
-                    checked += shot.pixel(x, y) == Checked ? 1 : 0;
-                    unchecked += shot.pixel(x, y) == Unchecked ? 1 : 0;
+                    checked += shot.pixel(x, y) == colours::Checked ? 1 : 0;
+                    unchecked += shot.pixel(x, y) == colours::Unchecked ? 1 : 0;
                 }
             }
             const bool want = (*look.boxes)[t];
@@ -267,7 +251,7 @@ int MainWindowBehaviour::inkLines(const QImage& shot, QString* stray) const
         bool ink = false;
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QRgb c = shot.pixel(x, y);
-            if (c != White && stray->isEmpty())
+            if (c != colours::White && stray->isEmpty())
                 *stray = u"(%1,%2) %3"_s.arg(x).arg(y).arg(e2e::hex(c));
             ink = ink || QColor(c).lightness() < 128;
         }
@@ -279,9 +263,7 @@ int MainWindowBehaviour::inkLines(const QImage& shot, QString* stray) const
 
 void MainWindowBehaviour::initTestCase()
 {
-    m_install = std::make_unique<e2e::Install>(QString::fromUtf8(VELMORA_PROGRAM));
-    m_session = std::make_unique<e2e::Session>();
-    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_window, m_client);
+    const QString failed = startMainWindow(fixtureData());
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     const QString wrong = awaitLook({Boxes{}, allPlain(), 0});
@@ -293,13 +275,13 @@ void MainWindowBehaviour::keyboardWorksAtOnce()
     // Nobody has focused the window, and the pointer is away from it: a new
     // program has the keyboard all the same.
     const QPoint outside(m_client.width() + 40, m_client.height() + 40);
-    QVERIFY2(m_session->moveMouse(m_window, outside), qPrintable(m_session->error()));
-    QVERIFY2(m_session->type(u"alt+m"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().moveMouse(m_main, outside), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().type(u"alt+m"_s), qPrintable(m_session->error()));
     Backgrounds all;
-    all.fill(Found);
+    all.fill(colours::Found);
     QString wrong = awaitLook({Boxes{}, all, 0});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"after Alt+M: "_s + wrong));
-    QVERIFY2(m_session->type(u"alt+c"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().type(u"alt+c"_s), qPrintable(m_session->error()));
     wrong = awaitLook({Boxes{}, allPlain(), 0});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"after Alt+C: "_s + wrong));
 }
@@ -420,10 +402,10 @@ void MainWindowBehaviour::tickingWhileCivSelectedEmptiesAbilities()
 
 void MainWindowBehaviour::closingEndsProgram()
 {
-    QVERIFY2(m_session->close(m_window), qPrintable(m_session->error()));
-    const auto status = m_session->waitForExit();
+    QVERIFY2(m_session->input().close(m_main), qPrintable(m_session->error()));
+    const auto status = m_session->program().waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
-    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->programOutput())));
+    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->program().output())));
 }
 
 QTEST_GUILESS_MAIN(MainWindowBehaviour)

@@ -4,8 +4,10 @@
 // and Mutter with XWayland, where it runs on X11 as on those desktops. One
 // compositor for the whole table: the box's place, what a click, a key or
 // the compositor does to it, the fixed size, and an idle program.
+#include "colours.h"
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,25 +27,17 @@ using namespace places;
 constexpr Desktop Tested = Desktop::VELMORA_DESKTOP;
 constexpr bool OnX11 = Tested == Desktop::KWinXWayland || Tested == Desktop::MutterXWayland;
 constexpr bool UnderKWin = Tested == Desktop::KWinWayland || Tested == Desktop::KWinXWayland;
-constexpr QRgb BoxColour = 0xFF804040;
-constexpr QRgb SkillsColour = 0xFFFFFFFF;
 // Where the pointer waits while the screen is read: the compositor's bare
 // background, away from where the windows lie.
-constexpr QPoint Parking{3, 760};
+constexpr QPoint Background{3, 760};
 
 enum class Check { Place, ClickThenEscape, AccessKeyBeneath, CloseKey, Minimized, FixedSize, Idle };
 
 // The key that asks the compositor to close the active window; none in cage.
 QString closeKey()
 {
-    switch (Tested) {
-    case Desktop::Sway:
-        return u"super+shift+q"_s;
-    case Desktop::Cage:
-        return {};
-    default:
-        return u"alt+F4"_s;
-    }
+    const char16_t* keys = traitsOf(Tested).closeKey;
+    return keys ? QString::fromUtf16(keys) : QString();
 }
 
 // Whether sway's tree holds the main window as a floating window.
@@ -67,7 +61,7 @@ QString at(QRect r)
 
 } // namespace
 
-class Compositor : public QObject {
+class Compositor : public Fixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -76,7 +70,7 @@ private slots:
     void checks();
 
 private:
-    QString look(const Session::Check& check);
+    QString look(const Pictures::Check& check);
     // Clicks About and waits until the box shows; what went wrong, or the empty text.
     QString openBox();
     QString hideBox(const QString& keys = u"Escape"_s);
@@ -95,61 +89,54 @@ private:
     QString fixedSize();
     QString idle();
 
-    std::unique_ptr<Install> m_install;
-    std::unique_ptr<Session> m_session;
-    QRect m_client; // the main window's client area on the screen
-    QRect m_box;    // the box's, while it shows
-    WindowId m_main = 0;
+    QRect m_box; // the box's, while it shows
     bool m_boxShown = false;
 };
 
-QString Compositor::look(const Session::Check& check)
+QString Compositor::look(const Pictures::Check& check)
 {
-    if (!m_session->moveMouse(m_session->rootWindow(), Parking))
+    if (!m_session->input().moveMouse(m_session->server().rootWindow(), Background))
         return m_session->error();
-    return m_session->waitForLook(QRect(QPoint(), m_session->screenSize()), check);
+    return m_session->pictures().waitForLook(QRect(QPoint(), m_session->server().screenSize()), check);
 }
 
 void Compositor::initTestCase()
 {
-    m_install = std::make_unique<Install>(QString::fromUtf8(VELMORA_PROGRAM));
-    m_session = std::make_unique<Session>(QSize(1024, 768), Tested);
-    QVERIFY2(m_session->isReady(), qPrintable(m_session->error() + m_session->desktopOutput().right(1500)));
-    QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, e2e::oneCivData()),
-             qPrintable(m_install->error()));
-    if (!OnX11)
-        m_session->addEnvironment(u"WAYLAND_DEBUG"_s, u"client"_s);
-    QVERIFY2(m_session->start(m_install->program(), m_install->dir()), qPrintable(m_session->error()));
+    // As a Wayland client it tells its requests, which show that it is one.
+    const QStringList debug = OnX11 ? QStringList() : QStringList{u"WAYLAND_DEBUG=client"_s};
+    const QString started = startProgram(QByteArray::fromStdString(testdata::oneCiv()),
+                                         {.desktop = Tested, .environment = debug});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     const QString found = look([&](const QImage& shot) {
         const auto client = findMainWindow(shot);
         m_client = client.value_or(QRect());
-        return client ? QString() : u"no main window on the screen: "_s + m_session->programOutput().right(800);
+        return client ? QString() : u"no main window on the screen: "_s + m_session->program().output().right(800);
     });
     QVERIFY2(found.isEmpty(), qPrintable(found));
     if (OnX11) {
         // On X11 through XWayland, as a desktop with both displays has it.
-        const auto search = m_session->runOnClientDisplay(u"xdotool"_s,
-                                                          {u"search"_s, u"--name"_s, u"^Velmora Civs$"_s});
+        const auto search = m_session->desktop().runOnClientDisplay(u"xdotool"_s,
+                                                                    {u"search"_s, u"--name"_s, u"^Velmora Civs$"_s});
         QVERIFY2(search && search->status == 0, "no X11 window of the program on XWayland's display");
         m_main = search->output.split('\n').first().trimmed().toUInt();
     } else {
-        QVERIFY2(m_session->programOutput().contains(u"xdg_toplevel"_s), "not a Wayland client");
+        QVERIFY2(m_session->program().output().contains(u"xdg_toplevel"_s), "not a Wayland client");
     }
 }
 
 void Compositor::cleanup()
 {
-    if (m_boxShown && m_session->isRunning())
+    if (m_boxShown && m_session->program().isRunning())
         hideBox();
 }
 
 QString Compositor::openBox()
 {
-    if (!m_session->click(m_session->rootWindow(), m_client.topLeft() + pixels(About).center()))
+    if (!m_session->input().click(m_session->server().rootWindow(), m_client.topLeft() + pixels(About).center()))
         return m_session->error();
     m_boxShown = true;
     return look([&](const QImage& shot) {
-        m_box = colourArea(shot, BoxColour);
+        m_box = colourArea(shot, colours::AboutFace);
         return m_box.size() == pixels(about::ClientArea).size() ? QString() : u"the box's colour covers "_s + at(m_box);
     });
 }
@@ -157,21 +144,21 @@ QString Compositor::openBox()
 QString Compositor::boxGone()
 {
     return look([](const QImage& shot) {
-        return colourArea(shot, BoxColour).isEmpty() ? QString() : u"the box is still seen"_s;
+        return colourArea(shot, colours::AboutFace).isEmpty() ? QString() : u"the box is still seen"_s;
     });
 }
 
 QString Compositor::boxShows()
 {
     return look([&](const QImage& shot) {
-        const QRect now = colourArea(shot, BoxColour);
+        const QRect now = colourArea(shot, colours::AboutFace);
         return now == m_box ? QString() : u"the box's colour covers "_s + at(now) + u", not "_s + at(m_box);
     });
 }
 
 QString Compositor::hideBox(const QString& keys)
 {
-    if (!m_session->type(keys))
+    if (!m_session->input().type(keys))
         return m_session->error();
     QString gone = boxGone();
     m_boxShown = !gone.isEmpty();
@@ -184,23 +171,23 @@ std::optional<QString> Compositor::kwinScript(const QString& code)
     if (!script.open() || script.write(code.toUtf8()) < 0 || !script.flush())
         return std::nullopt;
     script.setPermissions(script.permissions() | QFileDevice::ReadOther);
-    const auto loaded = m_session->runDesktopTool(u"dbus-send"_s,
-                                                  {u"--session"_s, u"--print-reply"_s, u"--dest=org.kde.KWin"_s,
-                                                   u"/Scripting"_s, u"org.kde.kwin.Scripting.loadScript"_s,
-                                                   u"string:"_s + script.fileName()});
+    const auto loaded = m_session->desktop().runTool(u"dbus-send"_s,
+                                                     {u"--session"_s, u"--print-reply"_s, u"--dest=org.kde.KWin"_s,
+                                                      u"/Scripting"_s, u"org.kde.kwin.Scripting.loadScript"_s,
+                                                      u"string:"_s + script.fileName()});
     if (!loaded || loaded->status != 0)
         return std::nullopt;
     // Loaded scripts run once started.
-    const qsizetype before = m_session->desktopOutput().count(u"velmora: done"_s);
-    const auto ran = m_session->runDesktopTool(u"dbus-send"_s,
-                                               {u"--session"_s, u"--print-reply"_s, u"--dest=org.kde.KWin"_s,
-                                                u"/Scripting"_s, u"org.kde.kwin.Scripting.start"_s});
+    const qsizetype before = m_session->desktop().output().count(u"velmora: done"_s);
+    const auto ran = m_session->desktop().runTool(u"dbus-send"_s,
+                                                  {u"--session"_s, u"--print-reply"_s, u"--dest=org.kde.KWin"_s,
+                                                   u"/Scripting"_s, u"org.kde.kwin.Scripting.start"_s});
     if (!ran || ran->status != 0)
         return std::nullopt;
     // What it prints comes to KWin's log; a script ends with a line "done".
     QDeadlineTimer deadline(Patience);
     while (!deadline.hasExpired()) {
-        const QString log = m_session->desktopOutput();
+        const QString log = m_session->desktop().output();
         if (log.count(u"velmora: done"_s) > before)
             return log.mid(log.lastIndexOf(u"velmora: done"_s, log.lastIndexOf(u"velmora: done"_s) - 1) + 1);
         QTest::qWait(50);
@@ -210,9 +197,9 @@ std::optional<QString> Compositor::kwinScript(const QString& code)
 
 WindowId Compositor::boxWindow()
 {
-    const auto windows = m_session->runOnClientDisplay(u"xdotool"_s,
-                                                       {u"search"_s, u"--onlyvisible"_s, u"--class"_s,
-                                                        u"velmora-civs"_s});
+    const auto windows = m_session->desktop().runOnClientDisplay(u"xdotool"_s,
+                                                                 {u"search"_s, u"--onlyvisible"_s, u"--class"_s,
+                                                                  u"velmora-civs"_s});
     if (!windows)
         return 0;
     for (const QByteArray& id : windows->output.split('\n')) {
@@ -268,7 +255,8 @@ void Compositor::checks()
         wrong = idle();
         break;
     }
-    QVERIFY2(m_session->isRunning(), qPrintable(u"the program ended: "_s + m_session->programOutput().right(800)));
+    QVERIFY2(m_session->program().isRunning(),
+             qPrintable(u"the program ended: "_s + m_session->program().output().right(800)));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
@@ -278,14 +266,14 @@ QString Compositor::place()
     if (QString failed = openBox(); !failed.isEmpty())
         return failed;
     QRect centred(QPoint(), m_box.size());
-    centred.moveCenter(OnX11 ? QRect(QPoint(), m_session->screenSize()).center() : m_client.center());
+    centred.moveCenter(OnX11 ? QRect(QPoint(), m_session->server().screenSize()).center() : m_client.center());
     const QPoint off = m_box.topLeft() - centred.topLeft();
     if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1)
         return u"the box is %1, not centred at %2,%3"_s.arg(at(m_box)).arg(centred.x()).arg(centred.y());
     if (!OnX11) {
         // Inside the main window's surface: no window of its own that a
         // compositor could lose or place apart.
-        const qsizetype toplevels = m_session->programOutput().count(u".get_toplevel("_s);
+        const qsizetype toplevels = m_session->program().output().count(u".get_toplevel("_s);
         if (toplevels != 1)
             return u"%1 xdg_toplevels, not only the main window's"_s.arg(toplevels);
     }
@@ -300,13 +288,13 @@ QString Compositor::clickThenEscape()
     const QPoint civ = m_client.topLeft() + pixels(civPlace(0)).center();
     if (m_box.contains(civ))
         return u"the box covers the civilization button"_s;
-    if (!m_session->click(m_session->rootWindow(), civ))
+    if (!m_session->input().click(m_session->server().rootWindow(), civ))
         return m_session->error();
     if (QString failed = hideBox(); !failed.isEmpty())
         return u"after a click on the main window: "_s + failed;
     const QRect skills = pixels(Skills).translated(m_client.topLeft()).adjusted(4, 4, -4, -4);
     return look([&](const QImage& shot) {
-        return colourArea(shot.copy(skills), SkillsColour).size() == skills.size()
+        return colourArea(shot.copy(skills), colours::White).size() == skills.size()
             ? QString()
             : u"the click selected a civilization"_s;
     });
@@ -329,14 +317,14 @@ QString Compositor::closeKeyRefused()
     // the main window is not closed by it, and the box keeps showing.
     if (QString failed = openBox(); !failed.isEmpty())
         return failed;
-    if (!m_session->type(closeKey()))
+    if (!m_session->input().type(closeKey()))
         return m_session->error();
     if (OnX11) {
         // The box's own close, which the window manager now offers.
         return boxGone();
     }
     QTest::qWait(1000);
-    if (!m_session->isRunning())
+    if (!m_session->program().isRunning())
         return u"the close key ended the program"_s;
     if (QString failed = boxShows(); !failed.isEmpty())
         return u"after the close key: "_s + failed;
@@ -353,7 +341,8 @@ QString Compositor::minimized()
         const WindowId box = boxWindow();
         if (!box)
             return u"the box has no X11 window"_s;
-        const auto sent = m_session->runOnClientDisplay(u"xdotool"_s, {u"windowminimize"_s, QString::number(box)});
+        const auto sent = m_session->desktop().runOnClientDisplay(u"xdotool"_s,
+                                                                  {u"windowminimize"_s, QString::number(box)});
         if (!sent || sent->status != 0)
             return m_session->error();
         QTest::qWait(500);
@@ -367,7 +356,7 @@ QString Compositor::minimized()
                          u" c.minimized = %1; if (!c.minimized) workspace.activeClient = c; }"
                          u"print('velmora: done');"_s;
     if (!kwinScript(each.arg(u"true"_s)))
-        return u"KWin ran no script: "_s + m_session->desktopOutput().right(800);
+        return u"KWin ran no script: "_s + m_session->desktop().output().right(800);
     if (QString failed = boxGone(); !failed.isEmpty())
         return u"not minimized: "_s + failed;
     if (!kwinScript(each.arg(u"false"_s)))
@@ -381,8 +370,9 @@ QString Compositor::fixedSize()
 {
     const QSize client = pixels(ClientArea).size();
     if (OnX11) {
-        const auto hints = m_session->runOnClientDisplay(u"xprop"_s,
-                                                         {u"-id"_s, QString::number(m_main), u"WM_NORMAL_HINTS"_s});
+        const auto hints = m_session->desktop().runOnClientDisplay(u"xprop"_s,
+                                                                   {u"-id"_s, QString::number(m_main),
+                                                                    u"WM_NORMAL_HINTS"_s});
         const QString text = hints ? QString::fromUtf8(hints->output) : QString();
         for (const QString& bound : {u"minimum"_s, u"maximum"_s}) {
             if (!text.contains(u"%1 size: %2 by %3"_s.arg(bound).arg(client.width()).arg(client.height())))
@@ -391,7 +381,7 @@ QString Compositor::fixedSize()
     } else {
         // What the compositor was told last: its minimum and maximum, the
         // window with its title bar.
-        const QString log = m_session->programOutput();
+        const QString log = m_session->program().output();
         QSize bounds[2];
         int n = 0;
         for (const QString& bound : {u"min"_s, u"max"_s}) {
@@ -409,7 +399,7 @@ QString Compositor::fixedSize()
                 .arg(bounds[1].height());
     }
     if (Tested == Desktop::Sway) {
-        const auto tree = m_session->runDesktopTool(u"swaymsg"_s, {u"-t"_s, u"get_tree"_s, u"-r"_s});
+        const auto tree = m_session->desktop().runTool(u"swaymsg"_s, {u"-t"_s, u"get_tree"_s, u"-r"_s});
         if (!tree || tree->status != 0)
             return u"swaymsg: "_s + m_session->error();
         if (!floatingInSway(QJsonDocument::fromJson(tree->output).object()))
@@ -421,12 +411,12 @@ QString Compositor::fixedSize()
             u" print('velmora: maximizable ' + c.maximizable + ' resizable ' + c.resizeable);"
             u"print('velmora: done');"_s);
         if (!printed || !printed->contains(u"velmora: maximizable false resizable false"_s))
-            return u"KWin offers to change its size: "_s + printed.value_or(m_session->desktopOutput().right(800));
+            return u"KWin offers to change its size: "_s + printed.value_or(m_session->desktop().output().right(800));
     }
     if (Tested == Desktop::Cage) {
         // cage maximizes every window: answered once, then the window shows
         // at its own size.
-        const qsizetype answers = m_session->programOutput().count(u".unset_maximized()"_s);
+        const qsizetype answers = m_session->program().output().count(u".unset_maximized()"_s);
         if (answers > 1)
             return u"%1 answers to cage's maximized state"_s.arg(answers);
     }
@@ -435,9 +425,9 @@ QString Compositor::fixedSize()
 
 QString Compositor::idle()
 {
-    const auto before = m_session->programCpuSeconds();
+    const auto before = m_session->program().cpuSeconds();
     QTest::qWait(5000);
-    const auto after = m_session->programCpuSeconds();
+    const auto after = m_session->program().cpuSeconds();
     if (!before || !after)
         return m_session->error();
     return *after - *before < 0.05 ? QString() : u"%1 s of CPU in 5 s idle"_s.arg(*after - *before);

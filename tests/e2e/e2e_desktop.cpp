@@ -4,13 +4,12 @@
 // frames and the actions the window manager allows, centring frame included,
 // maximize, full-screen and resize requests, no work while idle, and the
 // About box's place above the main window, whatever is done to it.
+#include "colours.h"
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
-#include <QFile>
 #include <QTest>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using e2e::WindowId;
@@ -59,9 +58,6 @@ struct Manager {
     bool movesBox = false;
     // Keeps the box's own _NET_WM_STATE atoms; evilwm and pekwm write their own.
     bool keepsBoxState = true;
-    // The keys that close the active window; none where the default
-    // configuration binds none.
-    const char16_t* closeKey = u"alt+F4";
     // Its own way of hiding a window: keys to the window, or a command with
     // %1 for the window.
     const char16_t* hideKey = nullptr;
@@ -79,18 +75,12 @@ const Manager Managers[] = {
     {.desktop = Desktop::Mutter},
     {.desktop = Desktop::Fluxbox},
     {.desktop = Desktop::IceWM},
-    {.desktop = Desktop::I3, .tellsExtents = false, .tellsActions = false, .closeKey = u"alt+shift+q"},
-    {.desktop = Desktop::Fvwm,
-     .framesBox = true,
-     .offersMaximize = true,
-     .maximizeMovesOnly = true,
-     .movesBox = true,
-     .closeKey = nullptr},
+    {.desktop = Desktop::I3, .tellsExtents = false, .tellsActions = false},
+    {.desktop = Desktop::Fvwm, .framesBox = true, .offersMaximize = true, .maximizeMovesOnly = true, .movesBox = true},
     {.desktop = Desktop::Cwm,
      .tellsExtents = false,
      .tellsActions = false,
      .titleBar = false,
-     .closeKey = u"ctrl+alt+x",
      .hideKey = u"alt+Return",
      .maximizeKey = u"ctrl+alt+m",
      .fullScreenKey = u"ctrl+alt+f"},
@@ -99,12 +89,10 @@ const Manager Managers[] = {
      .tellsActions = false,
      .titleBar = false,
      .framesBox = true,
-     .closeKey = nullptr,
      .hideCommand = u"bspc node %1 -g hidden=on"},
     {.desktop = Desktop::Awesome,
      .tellsActions = false,
      .framesBox = true,
-     .closeKey = u"super+shift+c",
      .maximizeKey = u"super+m",
      .fullScreenKey = u"super+f",
      .keepsMaximize = true},
@@ -112,15 +100,13 @@ const Manager Managers[] = {
      .tellsExtents = false,
      .tellsActions = false,
      .fillsScreenUntold = true,
-     .pagerCloses = false,
-     .closeKey = nullptr},
+     .pagerCloses = false},
     {.desktop = Desktop::Twm,
      .tellsExtents = false,
      .tellsActions = false,
      .ewmh = false,
      .titleRaiseButton = 2,
-     .framesBox = true,
-     .closeKey = nullptr},
+     .framesBox = true},
     {.desktop = Desktop::Evilwm,
      .titleBar = false,
      .framesBox = true,
@@ -129,20 +115,14 @@ const Manager Managers[] = {
      .maximizeMovesOnly = true,
      .pagerCloses = false,
      .movesBox = true,
-     .keepsBoxState = false,
-     .closeKey = u"ctrl+alt+Escape"},
-    {.desktop = Desktop::Pekwm,
-     .tellsExtents = false,
-     .tellsActions = false,
-     .keepsBoxState = false,
-     .closeKey = u"super+q"},
+     .keepsBoxState = false},
+    {.desktop = Desktop::Pekwm, .tellsExtents = false, .tellsActions = false, .keepsBoxState = false},
     {.desktop = Desktop::Spectrwm,
      .tellsExtents = false,
      .titleBar = false,
      .tiles = true,
      .framesBox = true,
-     .keepsBoxState = false,
-     .closeKey = u"alt+x"},
+     .keepsBoxState = false},
 };
 
 constexpr Desktop Tested = Desktop::VELMORA_DESKTOP;
@@ -157,11 +137,9 @@ const Manager& traits()
 }
 
 const Manager& Traits = traits();
-// Right of the credits, above OK: the box's own colour, nothing drawn on it.
-constexpr Twips BoxBare{3480, 960, 765, 1140};
-constexpr QRgb BoxColour = 0xFF804040;
-// The main window's bare texture, outside the box.
-constexpr QPoint Parking{10, 10};
+// The keys that close the active window; none where the default
+// configuration binds none.
+const char16_t* const CloseKey = traitsOf(Tested).closeKey;
 // Idle, the program uses less than this share of one core: a loop with the
 // window manager would take far more.
 constexpr int IdleSeconds = 5;
@@ -169,20 +147,6 @@ constexpr double IdleShare = 0.02;
 // Longer than any window manager's default double-click time (openbox's,
 // 500 ms, is the longest).
 constexpr int DoubleClickTime = 600;
-
-// The CPU time the process has used, in clock ticks.
-std::optional<qint64> cpuTicks(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // After the name in parentheses: state, then utime and stime as fields 12 and 13.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
 
 // Off by at most the odd pixel that halving leaves.
 QString centredOn(QRect outer, QSize screen)
@@ -221,7 +185,7 @@ QString present(const QStringList& have, const QStringList& unwanted)
 
 } // namespace
 
-class WindowManager : public QObject {
+class WindowManager : public Fixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -262,38 +226,32 @@ private:
     // manager has handled what the program asked; what differs, or empty.
     QString backTo(const Look& before, const QString& after);
 
-    std::unique_ptr<Install> m_install;
-    std::unique_ptr<Session> m_session;
-    WindowId m_main = 0;
     WindowId m_box = 0;
-    QRect m_client;
 };
 
 void WindowManager::initTestCase()
 {
-    m_install = std::make_unique<Install>(QString::fromUtf8(VELMORA_PROGRAM));
     // A screen unlike the usual sizes, so that only true centring lands right.
-    m_session = std::make_unique<Session>(QSize(1152, 870), Tested);
-    QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-    const QString failed = startMainWindow(*m_install, *m_session, e2e::oneCivData(), m_main, m_client);
+    const QString failed = startMainWindow(QByteArray::fromStdString(testdata::oneCiv()),
+                                           {.screen = {1152, 870}, .desktop = Tested});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     // Framed and placed once the window manager has handled the map.
-    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
 }
 
 QRect WindowManager::outer(WindowId window)
 {
     if (!Traits.tellsExtents)
-        return m_session->drawnFrame(window);
-    const auto frame = m_session->frameExtents(window);
-    return frame ? m_session->geometry(window).marginsAdded(*frame) : QRect();
+        return m_session->desktop().drawnFrame(window);
+    const auto frame = m_session->desktop().frameExtents(window);
+    return frame ? m_session->server().geometry(window).marginsAdded(*frame) : QRect();
 }
 
 std::optional<WindowManager::Look> WindowManager::lookOfMainWindow()
 {
-    const QRect client = m_session->geometry(m_main);
-    const auto frame = m_session->frameExtents(m_main);
-    const auto state = m_session->atoms(m_main, u"_NET_WM_STATE"_s);
+    const QRect client = m_session->server().geometry(m_main);
+    const auto frame = m_session->desktop().frameExtents(m_main);
+    const auto state = m_session->server().atoms(m_main, u"_NET_WM_STATE"_s);
     if (client.isEmpty() || !frame || !state)
         return std::nullopt;
     QStringList kept = *state;
@@ -312,7 +270,7 @@ QString WindowManager::backTo(const Look& before, const QString& after)
         if (!now)
             return m_session->error();
         // And it stays so once the window manager has handled what the program asked.
-        if (same(*now) && m_session->syncWithWindowManager()) {
+        if (same(*now) && m_session->desktop().syncWithWindowManager()) {
             const auto settled = lookOfMainWindow();
             if (settled && same(*settled))
                 return {};
@@ -331,46 +289,46 @@ QString WindowManager::backTo(const Look& before, const QString& after)
 
 QRect WindowManager::openBox()
 {
-    const QList<WindowId> before = m_session->clientWindows() + m_session->framedWindows();
-    if (!m_session->click(m_main, pixels(About).center()))
+    const QList<WindowId> before = m_session->desktop().clientWindows() + m_session->desktop().framedWindows();
+    if (!m_session->input().click(m_main, pixels(About).center()))
         return {};
     if (!m_box) {
         // pekwm lists no box among its clients.
-        const QString pid = QString::number(m_session->programId());
+        const QString pid = QString::number(m_session->program().id());
         QDeadlineTimer deadline(Patience);
         while (!m_box && !deadline.hasExpired()) {
-            for (WindowId window : m_session->clientWindows() + m_session->framedWindows()) {
+            for (WindowId window : m_session->desktop().clientWindows() + m_session->desktop().framedWindows()) {
                 if (!before.contains(window) && window != m_main
-                    && m_session->property(window, u"_NET_WM_PID"_s) == pid)
+                    && m_session->server().property(window, u"_NET_WM_PID"_s) == pid)
                     m_box = window;
             }
             QTest::qWait(50);
         }
         if (!m_box)
             return {};
-        m_session->watchMaps(m_box);
+        m_session->server().watchMaps(m_box);
     }
-    if (!m_session->waitForViewable(m_box, true) || !m_session->syncWithWindowManager())
+    if (!m_session->server().waitForViewable(m_box, true) || !m_session->desktop().syncWithWindowManager())
         return {};
-    return m_session->geometry(m_box);
+    return m_session->server().geometry(m_box);
 }
 
 bool WindowManager::hideBox()
 {
-    return m_session->key(m_box, u"Escape"_s) && m_session->waitForViewable(m_box, false);
+    return m_session->input().key(m_box, u"Escape"_s) && m_session->server().waitForViewable(m_box, false);
 }
 
 void WindowManager::mainWindowFrame()
 {
     // A title bar, and nothing offered that would change the window's size.
-    const QRect client = m_session->geometry(m_main);
+    const QRect client = m_session->server().geometry(m_main);
     const QRect frame = outer(m_main);
     QVERIFY2(!frame.isEmpty(), qPrintable(m_session->error()));
     if (Traits.titleBar)
         QVERIFY2(client.top() - frame.top() > 0, "no title bar");
     if (!Traits.tellsActions || Traits.tiles)
         return;
-    const auto allowed = m_session->atoms(m_main, u"_NET_WM_ALLOWED_ACTIONS"_s);
+    const auto allowed = m_session->server().atoms(m_main, u"_NET_WM_ALLOWED_ACTIONS"_s);
     QVERIFY2(allowed, qPrintable(m_session->error()));
     QStringList wanted{u"_NET_WM_ACTION_CLOSE"_s, u"_NET_WM_ACTION_MOVE"_s};
     if (Traits.offersMinimize)
@@ -391,9 +349,9 @@ void WindowManager::mainWindowCentred()
         QSKIP("the window manager sets the window's size and place");
     QDeadlineTimer deadline(Patience);
     for (;;) {
-        const QRect client = m_session->geometry(m_main);
+        const QRect client = m_session->server().geometry(m_main);
         QCOMPARE(client.size(), pixels(ClientArea).size());
-        const QString off = centredOn(outer(m_main), m_session->screenSize());
+        const QString off = centredOn(outer(m_main), m_session->server().screenSize());
         if (off.isEmpty())
             break;
         QVERIFY2(!deadline.hasExpired(), qPrintable(off));
@@ -433,33 +391,34 @@ void WindowManager::stateRequestsRefused()
     for (int round = 1; round <= 2; ++round) {
         const QString asked = u"%1 %2, %3. time"_s.arg(tool, request).arg(round);
         if (tool == u"key"_s) {
-            QVERIFY2(m_session->key(m_main, request), qPrintable(m_session->error()));
+            QVERIFY2(m_session->input().key(m_main, request), qPrintable(m_session->error()));
         } else {
-            const auto sent = m_session->run(u"wmctrl"_s,
-                                             {u"-i"_s, u"-r"_s, QString::number(m_main), u"-b"_s, request});
+            const auto sent = m_session->server().run(u"wmctrl"_s,
+                                                      {u"-i"_s, u"-r"_s, QString::number(m_main), u"-b"_s, request});
             QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
         }
-        QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+        QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
         if (maximize && Traits.keepsMaximize) {
             // The state stays, but not the size: the whole client area shows,
             // unscaled, at its own size.
-            const QString shown = m_session->waitForLook(m_session->geometry(m_main), [&](const QImage& shot) {
-                const QRect client = m_session->geometry(m_main);
-                const auto found = findMainWindow(shot);
-                return found && *found == client && client.size() == before->client.size()
-                    ? QString()
-                    : u"after %1 the client area is %2x%3 at %4,%5"_s.arg(asked)
-                          .arg(client.width())
-                          .arg(client.height())
-                          .arg(client.x())
-                          .arg(client.y());
-            });
+            const QString shown = m_session->pictures().waitForLook(
+                m_session->server().geometry(m_main), [&](const QImage& shot) {
+                    const QRect client = m_session->server().geometry(m_main);
+                    const auto found = findMainWindow(shot);
+                    return found && *found == client && client.size() == before->client.size()
+                        ? QString()
+                        : u"after %1 the client area is %2x%3 at %4,%5"_s.arg(asked)
+                              .arg(client.width())
+                              .arg(client.height())
+                              .arg(client.x())
+                              .arg(client.y());
+                });
             QVERIFY2(shown.isEmpty(), qPrintable(shown));
             // Its key again takes the state away; a pager cannot.
             if (tool != u"key"_s)
                 return;
-            QVERIFY2(m_session->key(m_main, request), qPrintable(m_session->error()));
-            QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+            QVERIFY2(m_session->input().key(m_main, request), qPrintable(m_session->error()));
+            QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
         }
         Look expected = *before;
         // fvwm tells no maximized state, and moves the window into the
@@ -468,7 +427,7 @@ void WindowManager::stateRequestsRefused()
         if (Traits.maximizeMovesOnly && maximize) {
             QDeadlineTimer deadline(Patience);
             QRect now;
-            while ((now = m_session->geometry(m_main)).size() != before->client.size()) {
+            while ((now = m_session->server().geometry(m_main)).size() != before->client.size()) {
                 QVERIFY2(!deadline.hasExpired(),
                          qPrintable(
                              u"after %1 the client area is %2x%3"_s.arg(asked).arg(now.width()).arg(now.height())));
@@ -479,12 +438,12 @@ void WindowManager::stateRequestsRefused()
         const QString differs = backTo(expected, asked);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         if (Traits.maximizeMovesOnly && maximize) {
-            const auto moved = m_session->run(u"xdotool"_s,
-                                              {u"windowmove"_s, QString::number(m_main),
-                                               QString::number(before->client.x()),
-                                               QString::number(before->client.y())});
+            const auto moved = m_session->server().run(u"xdotool"_s,
+                                                       {u"windowmove"_s, QString::number(m_main),
+                                                        QString::number(before->client.x()),
+                                                        QString::number(before->client.y())});
             QVERIFY2(moved && moved->status == 0, qPrintable(m_session->error()));
-            QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+            QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
         }
     }
 }
@@ -512,32 +471,32 @@ void WindowManager::resizeUndone()
     const auto before = lookOfMainWindow();
     QVERIFY2(before, qPrintable(m_session->error()));
     args.replaceInStrings(u"%1"_s, QString::number(m_main));
-    const auto sent = m_session->run(tool, args);
+    const auto sent = m_session->server().run(tool, args);
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
-    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
     Look expected = *before;
-    expected.client.moveTopLeft(m_session->geometry(m_main).topLeft());
+    expected.client.moveTopLeft(m_session->server().geometry(m_main).topLeft());
     const QString differs = backTo(expected, tool);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
     // Back in the middle for the checks after this one.
-    const auto moved = m_session->run(u"xdotool"_s,
-                                      {u"windowmove"_s, QString::number(m_main), QString::number(before->client.x()),
-                                       QString::number(before->client.y())});
+    const auto moved = m_session->server().run(u"xdotool"_s,
+                                               {u"windowmove"_s, QString::number(m_main),
+                                                QString::number(before->client.x()),
+                                                QString::number(before->client.y())});
     QVERIFY2(moved && moved->status == 0, qPrintable(m_session->error()));
-    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
 }
 
 void WindowManager::idleWithoutWork()
 {
     // Nothing to do, after all that the window manager did to the window:
     // no loop with it, and no timer.
-    const qint64 pid = m_session->programId();
-    const auto start = cpuTicks(pid);
-    QVERIFY2(start, "cannot read the program's CPU time");
+    const auto start = m_session->program().cpuSeconds();
+    QVERIFY2(start, qPrintable(u"cannot read the program's CPU time: "_s + m_session->error()));
     QTest::qWait(IdleSeconds * 1000);
-    const auto end = cpuTicks(pid);
-    QVERIFY2(end, "cannot read the program's CPU time");
-    const double share = double(*end - *start) / double(sysconf(_SC_CLK_TCK)) / IdleSeconds;
+    const auto end = m_session->program().cpuSeconds();
+    QVERIFY2(end, qPrintable(u"cannot read the program's CPU time: "_s + m_session->error()));
+    const double share = (*end - *start) / IdleSeconds;
     QVERIFY2(share < IdleShare, qPrintable(u"%1 % of a core while idle"_s.arg(share * 100, 0, 'f', 1)));
 }
 
@@ -550,14 +509,14 @@ void WindowManager::boxFrame()
     // where it honours the box's hints.
     const QRect framed = outer(m_box);
     QVERIFY2(!framed.isEmpty(), qPrintable(m_session->error()));
-    const QString off = centredOn(framed, m_session->screenSize());
+    const QString off = centredOn(framed, m_session->server().screenSize());
     QVERIFY2(off.isEmpty(), qPrintable(off));
     if (!Traits.framesBox)
         QCOMPARE(framed, place);
 
     // Nothing to move, resize or maximize it by, and above the main window.
     if (Traits.tellsActions && !Traits.tiles) {
-        const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
+        const auto allowed = m_session->server().atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
         QVERIFY2(allowed, qPrintable(m_session->error()));
         // Minimizing may still be offered whatever the hints say; the box
         // comes back at once (boxMinimized).
@@ -569,10 +528,10 @@ void WindowManager::boxFrame()
         const QString offered = present(*allowed, refused);
         QVERIFY2(offered.isEmpty(), qPrintable(u"allowed: "_s + offered));
     }
-    const auto owner = m_session->property(m_box, u"WM_TRANSIENT_FOR"_s);
+    const auto owner = m_session->server().property(m_box, u"WM_TRANSIENT_FOR"_s);
     QVERIFY2(owner, qPrintable(m_session->error()));
     QCOMPARE(owner->section(u' ', -1).toUInt(nullptr, 16), m_main);
-    const auto state = m_session->atoms(m_box, u"_NET_WM_STATE"_s);
+    const auto state = m_session->server().atoms(m_box, u"_NET_WM_STATE"_s);
     QVERIFY2(state, qPrintable(m_session->error()));
     const QString absent = missing(*state, {u"_NET_WM_STATE_MODAL"_s, u"_NET_WM_STATE_SKIP_TASKBAR"_s});
     if (Traits.keepsBoxState)
@@ -582,10 +541,10 @@ void WindowManager::boxFrame()
 
 QString WindowManager::boxInSight(QRect place)
 {
-    const QRect bare = pixels(BoxBare).translated(place.topLeft());
-    return m_session->waitForLook(bare, [&](const QImage& shot) {
+    const QRect bare = pixels(about::Bare[0]).translated(place.topLeft());
+    return m_session->pictures().waitForLook(bare, [&](const QImage& shot) {
         const QRgb seen = shot.pixel(bare.center());
-        return seen == BoxColour ? QString() : u"the box is covered: %1"_s.arg(hex(seen));
+        return seen == colours::AboutFace ? QString() : u"the box is covered: %1"_s.arg(hex(seen));
     });
 }
 
@@ -608,27 +567,27 @@ void WindowManager::mainWindowRaised()
     const QRect place = openBox();
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
     if (how == u"click"_s) {
-        QVERIFY2(m_session->click(m_main, Parking), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().click(m_main, Parking), qPrintable(m_session->error()));
     } else if (how == u"title"_s) {
         // One click, not a second one after About's: fluxbox would shade
         // the window, openbox and others maximize it.
         QTest::qWait(DoubleClickTime);
-        const QRect client = m_session->geometry(m_main);
+        const QRect client = m_session->server().geometry(m_main);
         const QPoint title(client.left() + 100, (client.top() + outer(m_main).top()) / 2);
-        const auto clicked = m_session->run(u"xdotool"_s,
-                                            {u"mousemove"_s, u"--sync"_s, QString::number(title.x()),
-                                             QString::number(title.y()), u"click"_s,
-                                             QString::number(Traits.titleRaiseButton)});
+        const auto clicked = m_session->server().run(u"xdotool"_s,
+                                                     {u"mousemove"_s, u"--sync"_s, QString::number(title.x()),
+                                                      QString::number(title.y()), u"click"_s,
+                                                      QString::number(Traits.titleRaiseButton)});
         QVERIFY2(clicked && clicked->status == 0, qPrintable(m_session->error()));
     } else {
-        const auto sent = m_session->run(u"wmctrl"_s, {u"-i"_s, u"-a"_s, QString::number(m_main)});
+        const auto sent = m_session->server().run(u"wmctrl"_s, {u"-i"_s, u"-a"_s, QString::number(m_main)});
         QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     }
-    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
     const QString covered = boxInSight(place);
     QVERIFY2(covered.isEmpty(), qPrintable(covered));
-    QVERIFY2(m_session->type(u"Escape"_s), qPrintable(m_session->error()));
-    QVERIFY2(m_session->waitForViewable(m_box, false),
+    QVERIFY2(m_session->input().type(u"Escape"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->server().waitForViewable(m_box, false),
              qPrintable(u"Esc did not reach the box: "_s + m_session->error()));
 }
 
@@ -659,21 +618,21 @@ void WindowManager::boxHidden()
     const QRect place = openBox();
     QVERIFY2(!place.isEmpty(), qPrintable(m_session->error()));
     if (tool == u"key"_s) {
-        QVERIFY2(m_session->key(m_box, command), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().key(m_box, command), qPrintable(m_session->error()));
     } else {
-        const auto sent = m_session->run(tool, command.arg(m_box).split(u' '));
+        const auto sent = m_session->server().run(tool, command.arg(m_box).split(u' '));
         QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error() + (sent ? sent->errors : QString())));
     }
-    QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+    QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
     // Back once it has mapped again, or stayed mapped where the manager
     // refused, and shows no state that hides it.
     QDeadlineTimer deadline(Patience);
     bool back = false;
     for (;;) {
-        const auto state = m_session->property(m_box, u"WM_STATE"_s);
-        const auto netState = m_session->atoms(m_box, u"_NET_WM_STATE"_s);
+        const auto state = m_session->server().property(m_box, u"WM_STATE"_s);
+        const auto netState = m_session->server().atoms(m_box, u"_NET_WM_STATE"_s);
         QVERIFY2(state && netState, qPrintable(m_session->error()));
-        const bool viewable = m_session->waitForViewable(m_box, true, 0);
+        const bool viewable = m_session->server().waitForViewable(m_box, true, 0);
         back = viewable && state->contains(u"Normal"_s) && !netState->contains(u"_NET_WM_STATE_HIDDEN"_s);
         const bool closed = !viewable && !state->contains(u"Iconic"_s);
         if (back || closed)
@@ -685,8 +644,8 @@ void WindowManager::boxHidden()
     if (back) {
         const QString covered = boxInSight(place);
         QVERIFY2(covered.isEmpty(), qPrintable(covered));
-        QVERIFY2(m_session->type(u"Escape"_s), qPrintable(m_session->error()));
-        QVERIFY2(m_session->waitForViewable(m_box, false),
+        QVERIFY2(m_session->input().type(u"Escape"_s), qPrintable(m_session->error()));
+        QVERIFY2(m_session->server().waitForViewable(m_box, false),
                  qPrintable(u"Esc did not reach the box: "_s + m_session->error()));
     }
     QVERIFY2(!openBox().isEmpty(), qPrintable(u"the main window takes no click: "_s + m_session->error()));
@@ -701,20 +660,20 @@ void WindowManager::keyboardBackAfterBox()
     // the second time. (Alt+A is bound by i3 and spectrwm.)
     for (int round = 1; round <= 2; ++round) {
         QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
-        QVERIFY2(m_session->type(u"Escape"_s), qPrintable(m_session->error()));
-        QVERIFY2(m_session->waitForViewable(m_box, false),
+        QVERIFY2(m_session->input().type(u"Escape"_s), qPrintable(m_session->error()));
+        QVERIFY2(m_session->server().waitForViewable(m_box, false),
                  qPrintable(u"Esc did not reach the box: "_s + m_session->error()));
         QDeadlineTimer deadline(Patience);
-        while (m_session->focusWindow() != m_main) {
+        while (m_session->server().focusWindow() != m_main) {
             QVERIFY2(!deadline.hasExpired(),
-                     qPrintable(
-                         u"round %1: the keyboard is with window %2"_s.arg(round).arg(m_session->focusWindow())));
+                     qPrintable(u"round %1: the keyboard is with window %2"_s.arg(round).arg(
+                         m_session->server().focusWindow())));
             QTest::qWait(50);
         }
-        QVERIFY2(m_session->type(u"space"_s), qPrintable(m_session->error()));
-        QVERIFY2(m_session->waitForViewable(m_box, true),
+        QVERIFY2(m_session->input().type(u"space"_s), qPrintable(m_session->error()));
+        QVERIFY2(m_session->server().waitForViewable(m_box, true),
                  qPrintable(u"round %1: Space did not reach the main window: %2"_s.arg(round).arg(m_session->error())));
-        QVERIFY2(m_session->syncWithWindowManager(), qPrintable(m_session->error()));
+        QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
         QVERIFY2(hideBox(), qPrintable(m_session->error()));
     }
 }
@@ -732,32 +691,32 @@ void WindowManager::closeRequestOnBox()
     // Sent straight to it, or through the window manager, which must allow
     // it: the box hides, and the next About shows the same window.
     QFETCH(QString, how);
-    if (how == u"key"_s && !Traits.closeKey)
+    if (how == u"key"_s && !CloseKey)
         QSKIP("no key closes a window in this window manager's default configuration");
     if (how == u"wmctrl"_s && !(Traits.ewmh && Traits.pagerCloses))
         QSKIP("the window manager closes no window that a pager asks it to");
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
     if (Traits.tellsActions) {
-        const auto allowed = m_session->atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
+        const auto allowed = m_session->server().atoms(m_box, u"_NET_WM_ALLOWED_ACTIONS"_s);
         QVERIFY2(allowed, qPrintable(m_session->error()));
         QVERIFY2(allowed->contains(u"_NET_WM_ACTION_CLOSE"_s), qPrintable(allowed->join(u", "_s)));
     }
     if (how == u"delete"_s) {
-        QVERIFY2(m_session->close(m_box), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().close(m_box), qPrintable(m_session->error()));
     } else if (how == u"wmctrl"_s) {
-        const auto sent = m_session->run(u"wmctrl"_s, {u"-i"_s, u"-c"_s, QString::number(m_box)});
+        const auto sent = m_session->server().run(u"wmctrl"_s, {u"-i"_s, u"-c"_s, QString::number(m_box)});
         QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     } else {
         // To whichever window has the keyboard, as a user would press it: the box.
-        QVERIFY2(m_session->type(QString::fromUtf16(Traits.closeKey)), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().type(QString::fromUtf16(CloseKey)), qPrintable(m_session->error()));
     }
-    QVERIFY2(m_session->waitForViewable(m_box, false), qPrintable(m_session->error()));
+    QVERIFY2(m_session->server().waitForViewable(m_box, false), qPrintable(m_session->error()));
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
     // The program's own among the windows managed, beside the window manager's panels.
     QList<WindowId> managed;
-    const QString pid = QString::number(m_session->programId());
-    for (WindowId window : m_session->clientWindows() + m_session->framedWindows()) {
-        if (!managed.contains(window) && m_session->property(window, u"_NET_WM_PID"_s) == pid)
+    const QString pid = QString::number(m_session->program().id());
+    for (WindowId window : m_session->desktop().clientWindows() + m_session->desktop().framedWindows()) {
+        if (!managed.contains(window) && m_session->server().property(window, u"_NET_WM_PID"_s) == pid)
             managed << window;
     }
     std::sort(managed.begin(), managed.end());
@@ -772,24 +731,25 @@ void WindowManager::closeRequestWhileBoxLost()
     // nothing of it, so that only the close request can end it: the frame
     // round the box unmapped by another client, behind the manager's back.
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
-    const WindowId frame = m_session->frameWindow(m_box);
+    const WindowId frame = m_session->desktop().frameWindow(m_box);
     QVERIFY2(frame, qPrintable(m_session->error()));
     if (frame == m_box) {
         QVERIFY2(hideBox(), qPrintable(m_session->error()));
         QSKIP("the window manager puts no frame round the box");
     }
-    const auto unmapped = m_session->run(u"xdotool"_s, {u"windowunmap"_s, u"--sync"_s, QString::number(frame)});
+    const auto unmapped = m_session->server().run(u"xdotool"_s,
+                                                  {u"windowunmap"_s, u"--sync"_s, QString::number(frame)});
     QVERIFY2(unmapped && unmapped->status == 0, qPrintable(m_session->error()));
-    QVERIFY2(m_session->close(m_main), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().close(m_main), qPrintable(m_session->error()));
     QVERIFY2(!openBox().isEmpty(), qPrintable(u"the main window takes no click: "_s + m_session->error()));
-    QVERIFY(m_session->isRunning());
+    QVERIFY(m_session->program().isRunning());
     QVERIFY2(hideBox(), qPrintable(m_session->error()));
 }
 
 void WindowManager::okThenAboutInOneBurst()
 {
     QVERIFY2(!openBox().isEmpty(), qPrintable(m_session->error()));
-    const int maps = m_session->timesMapped(m_box);
+    const int maps = m_session->server().timesMapped(m_box);
     // One xdotool run: the About click follows OK's at once.
     const QPoint ok = pixels(about::Command1).center(), aboutButton = pixels(About).center();
     const QStringList burst{
@@ -808,16 +768,16 @@ void WindowManager::okThenAboutInOneBurst()
         u"click"_s,
         u"1"_s,
     };
-    const auto sent = m_session->run(u"xdotool"_s, burst);
+    const auto sent = m_session->server().run(u"xdotool"_s, burst);
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     QDeadlineTimer deadline(Patience);
-    while (m_session->timesMapped(m_box) == maps) {
-        QVERIFY2(!deadline.hasExpired(), qPrintable(u"the box did not show again: "_s + m_session->programOutput()));
+    while (m_session->server().timesMapped(m_box) == maps) {
+        QVERIFY2(!deadline.hasExpired(), qPrintable(u"the box did not show again: "_s + m_session->program().output()));
         QTest::qWait(50);
     }
-    QVERIFY2(m_session->waitForViewable(m_box, true), qPrintable(m_session->error()));
+    QVERIFY2(m_session->server().waitForViewable(m_box, true), qPrintable(m_session->error()));
     QVERIFY2(hideBox(), qPrintable(m_session->error()));
-    QVERIFY(m_session->isRunning());
+    QVERIFY(m_session->program().isRunning());
 }
 
 QTEST_GUILESS_MAIN(WindowManager)

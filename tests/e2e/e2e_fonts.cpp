@@ -7,6 +7,7 @@
 // and of the About box; or of the box that says data.txt is missing.
 #include "places.h"
 #include "session.h"
+#include "testdata.h"
 
 #include <QFile>
 #include <QTest>
@@ -23,20 +24,11 @@ struct Looks {
     QImage first, picked, about;
 };
 
-// The main window's bare texture, where the pointer lights nothing up.
-constexpr QPoint Parking{10, 10};
-
-QByteArray sampleData()
-{
-    QFile file(QString::fromUtf8(VELMORA_SAMPLE_DATA));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A name in a script and with a sign that the window's faces lack, so that
 // they take fallback faces; more than one installed face has each.
 QByteArray fallbackData()
 {
-    QByteArray data = sampleData();
+    QByteArray data = QByteArray::fromStdString(testdata::sample());
     const qsizetype secondLine = data.indexOf('\n') + 1;
     return data.insert(secondLine, u"\u0540\u0561\u0575\u0584 \u2713 "_s.toUtf8());
 }
@@ -44,7 +36,7 @@ QByteArray fallbackData()
 // The settled look of area; a null image when it did not settle.
 QImage look(Session& session, QRect area)
 {
-    const QImage shot = session.settledScreenshot(area);
+    const QImage shot = session.pictures().settledScreenshot(area);
     return shot.isNull() ? shot : shot.copy(area);
 }
 
@@ -68,17 +60,17 @@ QString capture(const QByteArray& data, const QStringList& environment, Looks& l
 
     looks.first = look(session, client);
     // The first civilization shows its abilities.
-    if (!session.click(main, pixels(civPlace(0)).center()) || !session.moveMouse(main, Parking))
+    if (!session.input().click(main, pixels(civPlace(0)).center()) || !session.input().moveMouse(main, Parking))
         return session.error();
     looks.picked = look(session, client);
 
-    const QList<WindowId> before = session.mappedWindows();
-    if (!session.click(main, pixels(About).center()))
+    const QList<WindowId> before = session.server().mappedWindows();
+    if (!session.input().click(main, pixels(About).center()))
         return session.error();
     const WindowId box = session.waitForNewWindow(before);
-    if (!box || !session.waitForViewable(box, true))
+    if (!box || !session.server().waitForViewable(box, true))
         return session.error();
-    looks.about = look(session, session.geometry(box));
+    looks.about = look(session, session.server().geometry(box));
     if (looks.first.isNull() || looks.picked.isNull() || looks.about.isNull())
         return session.error();
     return {};
@@ -95,7 +87,7 @@ QString captureStop(const QStringList& environment, QImage& box)
     const WindowId window = session.waitForWindow(u"Velmora Civs"_s);
     if (!window)
         return session.error();
-    box = look(session, session.geometry(window));
+    box = look(session, session.server().geometry(window));
     return box.isNull() ? session.error() : QString();
 }
 
@@ -112,7 +104,7 @@ private slots:
 void Fonts::sameLookAsSystemConfiguration_data()
 {
     QTest::addColumn<QByteArray>("data");
-    QTest::newRow("the sample data") << sampleData();
+    QTest::newRow("the sample data") << QByteArray::fromStdString(testdata::sample());
     QTest::newRow("a name the faces lack") << fallbackData();
 }
 

@@ -5,8 +5,11 @@
 // says, in time: the main window, the box, or one line on stderr and
 // status 1; never a hang, a signal, a second line, a program started or a
 // file or folder made.
+#include "colours.h"
 #include "listing.h"
+#include "places.h"
 #include "session.h"
+#include "testdata.h"
 #include <sanitizer.h>
 
 #include <QDeadlineTimer>
@@ -39,20 +42,13 @@ using e2e::WindowId;
 
 namespace {
 
-constexpr QSize MainWindow(589, 399);
-constexpr QRgb PanelGreen = 0xff004000; // the bottom panel's
-constexpr int Deadline = 15000;         // ms for any one start to show its window or end
+const QSize MainWindow = pixels(places::ClientArea).size();
+constexpr int Deadline = 15000; // ms for any one start to show its window or end
 constexpr rlim_t MiB = rlim_t(1) << 20;
 
 const QString TooFewDescriptors =
     u"velmora-civs: cannot start: Too many open files (12 free file descriptors are needed)\n"_s;
 const QString NoDisplay = u"velmora-civs: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n"_s;
-
-QByteArray sampleData()
-{
-    QFile file(QString::fromUtf8(VELMORA_SAMPLE_DATA));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Limits {
     rlim_t addressSpace = 0, descriptors = 0, stack = 0;
@@ -84,7 +80,7 @@ public:
         m_env.insert(u"HOME"_s, home);
         m_env.insert(u"XDG_RUNTIME_DIR"_s, home);
         m_env.insert(u"LANG"_s, u"C.UTF-8"_s);
-        m_env.insert(u"DISPLAY"_s, session.display());
+        m_env.insert(u"DISPLAY"_s, session.server().display());
         m_env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (qEnvironmentVariableIsSet(sanitizer))
@@ -163,15 +159,16 @@ public:
             process.waitForFinished(0);
         }
         if (window && process.state() != QProcess::NotRunning) {
-            const QRect area = m_session.geometry(window);
+            const QRect area = m_session.server().geometry(window);
             outcome.shown = area.size();
             outcome.window = outcome.shown == MainWindow * m_scale;
             // Drawn, not black: the bottom panel's green shows.
             const auto drawn = [area](const QImage& shot) {
-                return e2e::colourArea(shot.copy(area), PanelGreen).isValid() ? QString() : u"not drawn"_s;
+                return e2e::colourArea(shot.copy(area), colours::BottomPanel).isValid() ? QString() : u"not drawn"_s;
             };
-            outcome.drawn = outcome.window && m_session.waitForLook(area, drawn, Deadline).isEmpty();
-            const bool ended = outcome.window ? m_session.close(window) : m_session.key(window, u"Return"_s);
+            outcome.drawn = outcome.window && m_session.pictures().waitForLook(area, drawn, Deadline).isEmpty();
+            const bool ended = outcome.window ? m_session.input().close(window)
+                                              : m_session.input().key(window, u"Return"_s);
             if (!ended || !process.waitForFinished(Deadline))
                 outcome.why = u"the window did not close: "_s + m_session.error();
         } else if (process.state() != QProcess::NotRunning) {
@@ -353,7 +350,8 @@ void Hostile::initTestCase()
 {
     m_install.emplace(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
-    QVERIFY2(m_install->writeFile(u"data.txt"_s, sampleData()), qPrintable(m_install->error()));
+    QVERIFY2(m_install->writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
+             qPrintable(m_install->error()));
 }
 
 void Hostile::starts_data()
@@ -644,7 +642,7 @@ void Hostile::displayDies()
         if (moment < 0 && !session.waitForWindow(u"Velmora Civs"_s, Deadline))
             return;
         QThread::msleep(std::max(moment, 0));
-        killed = session.killServer();
+        killed = session.server().kill();
     };
     Start start(session, m_install->program(), home.path());
     start.apply(environment);
@@ -670,7 +668,7 @@ void Hostile::cutShortWhileRead()
         const QByteArray block = QByteArray("Wyrm").repeated(1 << 18);
         for (int n = 0; n < 256; ++n)
             QVERIFY(file.write(block) == block.size());
-        const QByteArray data = sampleData();
+        const QByteArray data = QByteArray::fromStdString(testdata::sample());
         QVERIFY(file.write(data.mid(data.indexOf(','))) > 0);
     }
     e2e::Session session;

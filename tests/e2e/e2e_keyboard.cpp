@@ -5,8 +5,9 @@
 // move the selection among the 16 buttons without ever emptying it, read
 // back from screenshots; and Ctrl+C puts the answer on the clipboard, read
 // back with xclip as another program pastes it.
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -26,18 +27,13 @@ using namespace places;
 // Named items and civilizations, each civilization with abilities of its own.
 QByteArray fixtureData()
 {
-    QStringList header;
-    for (int t = 0; t < TechCount; ++t)
-        header << u"Hal%1"_s.arg(t);
-    QByteArray data = header.join(u',').toLatin1() + "\r\n";
+    testdata::Table table{testdata::numberedItems("Hal"), {}};
     for (int c = 0; c < CivCount; ++c) {
-        QStringList line{u"Orm%1"_s.arg(c)};
-        for (int t = 0; t < TechCount; ++t)
-            line << ((t + c) % 3 ? u"1"_s : u"0"_s);
-        line << u"Kiln %1;Weir %1"_s.arg(c);
-        data += line.join(u',').toLatin1() + "\r\n";
+        const std::string n = std::to_string(c);
+        table.civs.push_back(
+            {"Orm" + n, testdata::flagsWhere([c](int t) { return (t + c) % 3 != 0; }), "Kiln " + n + ";Weir " + n});
     }
-    return data;
+    return QByteArray::fromStdString(table.text());
 }
 
 struct Stop {
@@ -129,7 +125,7 @@ bool abilitiesShown(const QImage& client)
 
 } // namespace
 
-class Keyboard : public QObject {
+class Keyboard : public e2e::Fixture {
     Q_OBJECT
 private slots:
     void init();
@@ -143,29 +139,23 @@ private:
     // Presses keys and waits until the client area settles in a look that check accepts.
     QString press(const QString& keys, const std::function<QString(const QImage&)>& check);
 
-    std::unique_ptr<e2e::Install> m_install;
-    std::unique_ptr<e2e::Session> m_session;
-    WindowId m_window = 0;
-    QRect m_client;
     QImage m_first; // the client area as first shown
 };
 
 void Keyboard::init()
 {
-    m_install = std::make_unique<e2e::Install>(QString::fromUtf8(VELMORA_PROGRAM));
-    m_session = std::make_unique<e2e::Session>();
-    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_window, m_client);
+    const QString failed = startMainWindow(fixtureData());
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QVERIFY2(m_session->moveMouse(m_window, QPoint(5, 5)), qPrintable(m_session->error()));
-    m_first = m_session->settledScreenshot(m_client).copy(m_client);
+    QVERIFY2(m_session->input().moveMouse(m_main, QPoint(5, 5)), qPrintable(m_session->error()));
+    m_first = m_session->pictures().settledScreenshot(m_client).copy(m_client);
     QVERIFY2(!m_first.isNull(), qPrintable(m_session->error()));
 }
 
 QString Keyboard::press(const QString& keys, const std::function<QString(const QImage&)>& check)
 {
-    if (!m_session->key(m_window, keys))
+    if (!m_session->input().key(m_main, keys))
         return m_session->error();
-    return m_session->waitForLook(m_client, [&](const QImage& shot) { return check(shot.copy(m_client)); });
+    return m_session->pictures().waitForLook(m_client, [&](const QImage& shot) { return check(shot.copy(m_client)); });
 }
 
 void Keyboard::everyStopShowsTheFocus()
@@ -194,7 +184,7 @@ void Keyboard::arrowsKeepASelection()
 {
     // Back from the first stop: About, ten boxes, the logo, then the group.
     for (int n = 0; n < 12; ++n)
-        QVERIFY2(m_session->key(m_window, u"shift+Tab"_s), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().key(m_main, u"shift+Tab"_s), qPrintable(m_session->error()));
     const QRect first = pixels(civPlace(0));
     QString wrong = press(u"shift+Tab"_s, [&](const QImage& client) {
         const QRect mark = changed(client, m_first);
@@ -229,7 +219,7 @@ QString Keyboard::pasted(const std::function<bool(const QString&)>& check)
     QDeadlineTimer deadline(Patience);
     QString text;
     do {
-        const auto paste = m_session->run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
+        const auto paste = m_session->server().run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
         text = paste && paste->status == 0 ? QString::fromUtf8(paste->output) : QString();
         if (check(text))
             break;
@@ -241,7 +231,8 @@ QString Keyboard::pasted(const std::function<bool(const QString&)>& check)
 void Keyboard::copyTheAnswer()
 {
     // A pick: its name, what it has and lacks under each heading, its abilities.
-    QVERIFY2(m_session->click(m_window, pixels(civPlace(2)).center() + QPoint(20, 0)), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().click(m_main, pixels(civPlace(2)).center() + QPoint(20, 0)),
+             qPrintable(m_session->error()));
     QString wrong = press(u"ctrl+c"_s, [](const QImage& client) {
         return abilitiesShown(client) ? QString() : u"no abilities shown"_s;
     });
@@ -253,26 +244,26 @@ void Keyboard::copyTheAnswer()
     QVERIFY2(text.startsWith(start) && text.endsWith(end), qPrintable(text));
 
     // Clear, tick item 0, which civilizations 0, 3, 6, 9, 12 and 15 lack, and Match.
-    QVERIFY2(m_session->click(m_window, pixels(Clear).center()), qPrintable(m_session->error()));
-    QVERIFY2(m_session->click(m_window, boxPlace(0).center()), qPrintable(m_session->error()));
-    wrong = m_session->waitForLook(m_client, [&](const QImage& shot) {
+    QVERIFY2(m_session->input().click(m_main, pixels(Clear).center()), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().click(m_main, boxPlace(0).center()), qPrintable(m_session->error()));
+    wrong = m_session->pictures().waitForLook(m_client, [&](const QImage& shot) {
         return abilitiesShown(shot.copy(m_client)) ? u"still picked"_s : QString();
     });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    const QImage ticked = m_session->settledScreenshot(m_client).copy(m_client);
-    QVERIFY2(m_session->click(m_window, pixels(Match).center()), qPrintable(m_session->error()));
-    wrong = m_session->waitForLook(m_client, [&](const QImage& shot) {
+    const QImage ticked = m_session->pictures().settledScreenshot(m_client).copy(m_client);
+    QVERIFY2(m_session->input().click(m_main, pixels(Match).center()), qPrintable(m_session->error()));
+    wrong = m_session->pictures().waitForLook(m_client, [&](const QImage& shot) {
         return shot.copy(m_client) != ticked ? QString() : u"no civilization lit up"_s;
     });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    const QImage lit = m_session->settledScreenshot(m_client).copy(m_client);
-    QVERIFY2(m_session->key(m_window, u"ctrl+c"_s), qPrintable(m_session->error()));
+    const QImage lit = m_session->pictures().settledScreenshot(m_client).copy(m_client);
+    QVERIFY2(m_session->input().key(m_main, u"ctrl+c"_s), qPrintable(m_session->error()));
     const QString found = u"Ticked: Hal0\nCivilizations that have them all: "
                           "Orm1, Orm2, Orm4, Orm5, Orm7, Orm8, Orm10, Orm11, Orm13, Orm14\n"_s;
     text = pasted([&](const QString& t) { return t == found; });
     QCOMPARE(text, found);
     // Copying changed nothing on the screen.
-    QCOMPARE(e2e::difference(m_session->settledScreenshot(m_client).copy(m_client), lit), QString());
+    QCOMPARE(e2e::difference(m_session->pictures().settledScreenshot(m_client).copy(m_client), lit), QString());
 }
 
 QTEST_GUILESS_MAIN(Keyboard)

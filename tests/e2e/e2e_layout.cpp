@@ -2,8 +2,10 @@
 // The main window as the user sees it, read back from a screenshot of the
 // real program. Places are written in twips, 15 to a logical pixel, from
 // the top-left corner of the control's container.
+#include "colours.h"
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
 #include <QTest>
 
@@ -39,27 +41,14 @@ const std::array<const char*, CivCount> CivNames{
 
 QByteArray fixtureData()
 {
-    QStringList header;
-    for (int t = 0; t < TechCount; ++t)
-        header << techName(t);
-    QByteArray data = header.join(u',').toLatin1() + "\r\n";
-    for (int c = 0; c < CivCount; ++c) {
-        QStringList line{QString::fromLatin1(CivNames[c])};
-        for (int t = 0; t < TechCount; ++t)
-            line << ((t + c) % 3 == 0 ? u"1"_s : u"0"_s);
-        line << u"Hill forts;Swift boats"_s;
-        data += line.join(u',').toLatin1() + "\r\n";
-    }
-    return data;
+    testdata::Table table{testdata::itemsNamed([](int t) { return techName(t).toStdString(); }), {}};
+    for (int c = 0; c < CivCount; ++c)
+        table.civs.push_back(
+            {CivNames[c], testdata::flagsWhere([c](int t) { return (t + c) % 3 == 0; }), "Hill forts;Swift boats"});
+    return QByteArray::fromStdString(table.text());
 }
 
 // ---- Colours ----------------------------------------------------------------------------
-
-constexpr QRgb PaleYellow = 0xFFFFFFCC;
-constexpr QRgb DarkGreen = 0xFF004000;
-constexpr QRgb Olive = 0xFF808000;
-constexpr QRgb White = 0xFFFFFFFF;
-constexpr QRgb Black = 0xFF000000;
 
 int distance(QRgb a, QRgb b)
 {
@@ -68,12 +57,12 @@ int distance(QRgb a, QRgb b)
 
 bool isTexture(QRgb c)
 {
-    return distance(c, PaleYellow) <= 24;
+    return distance(c, colours::PaleYellow) <= 24;
 }
 
 } // namespace
 
-class MainWindowLayout : public QObject {
+class MainWindowLayout : public e2e::Fixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -94,10 +83,6 @@ private:
     int count(QRect area, const std::function<bool(QRgb)>& test) const;
     QStringList strays(QRect area, QRgb colour) const;
 
-    std::unique_ptr<e2e::Install> m_install;
-    std::unique_ptr<e2e::Session> m_session;
-    WindowId m_window = 0;
-    QRect m_client;
     QImage m_shot;
     BottomPanel m_bottom = bottomPanel();
     const QPoint m_frame2 = pixels(Frame2).topLeft();
@@ -128,25 +113,23 @@ QStringList MainWindowLayout::strays(QRect area, QRgb colour) const
 
 void MainWindowLayout::initTestCase()
 {
-    m_install = std::make_unique<e2e::Install>(QString::fromUtf8(VELMORA_PROGRAM));
-    m_session = std::make_unique<e2e::Session>();
-    const QString failed = e2e::startMainWindow(*m_install, *m_session, fixtureData(), m_window, m_client);
+    const QString failed = startMainWindow(fixtureData());
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    m_shot = m_session->settledScreenshot(m_client);
+    m_shot = m_session->pictures().settledScreenshot(m_client);
     QVERIFY2(!m_shot.isNull(), qPrintable(m_session->error()));
 }
 
 void MainWindowLayout::windowPlace()
 {
-    QCOMPARE(m_client.size(), QSize(589, 399));
+    QCOMPARE(m_client.size(), pixels(ClientArea).size());
 
-    const auto hints = m_session->sizeHints(m_window);
+    const auto hints = m_session->server().sizeHints(m_main);
     QVERIFY2(hints, qPrintable(m_session->error()));
-    QCOMPARE(hints->minimum, QSize(589, 399));
-    QCOMPARE(hints->maximum, QSize(589, 399));
+    QCOMPARE(hints->minimum, pixels(ClientArea).size());
+    QCOMPARE(hints->maximum, pixels(ClientArea).size());
 
     // Centred to the pixel, either way where the halves are uneven.
-    const QSize screen = m_session->screenSize();
+    const QSize screen = m_session->server().screenSize();
     QVERIFY2(std::abs(2 * m_client.x() + m_client.width() - screen.width()) <= 1,
              qPrintable(u"left edge at %1"_s.arg(m_client.x())));
     QVERIFY2(std::abs(2 * m_client.y() + m_client.height() - screen.height()) <= 1,
@@ -167,7 +150,7 @@ void MainWindowLayout::bottomPanelIsDarkGreen()
     const QRect client = pixels(ClientArea);
     for (const Twips& place : bare) {
         const QRect area = pixels(place).translated(m_frame2).intersected(client);
-        const QStringList wrong = strays(area, DarkGreen);
+        const QStringList wrong = strays(area, colours::BottomPanel);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"bare panel: "_s + wrong.join(u", "_s)));
     }
 
@@ -176,7 +159,7 @@ void MainWindowLayout::bottomPanelIsDarkGreen()
     for (int t = 0; t < TechCount; ++t) {
         const QRect box = pixels(m_bottom.boxes[t]).translated(m_frame2).intersected(client);
         const QRect beyondCaption(box.right() - 12, box.top() + 2, 10, box.height() - 4);
-        const QStringList wrong = strays(beyondCaption, DarkGreen);
+        const QStringList wrong = strays(beyondCaption, colours::BottomPanel);
         if (!wrong.isEmpty())
             failures << u"box %1: %2"_s.arg(t).arg(wrong.first());
     }
@@ -209,10 +192,10 @@ void MainWindowLayout::headings()
 {
     for (int k = 0; k < int(m_bottom.headings.size()); ++k) {
         const QRect area = pixels(m_bottom.headings[k]).translated(m_frame2);
-        const int white = count(area, [](QRgb c) { return c == White; });
+        const int white = count(area, [](QRgb c) { return c == colours::White; });
         QVERIFY2(white >= 20, qPrintable(u"heading %1: %2 white pixels"_s.arg(k).arg(white)));
     }
-    const int black = count(pixels(AbilitiesHeading), [](QRgb c) { return c == Black; });
+    const int black = count(pixels(AbilitiesHeading), [](QRgb c) { return c == colours::Black; });
     QVERIFY2(black >= 20, qPrintable(u"abilities heading: %1 black pixels"_s.arg(black)));
 }
 
@@ -223,7 +206,7 @@ void MainWindowLayout::boxCaptions()
     QStringList failures;
     for (int t = 0; t < TechCount; ++t) {
         const QRect box = pixels(m_bottom.boxes[t]).translated(m_frame2).intersected(client);
-        const int olive = count(box, [](QRgb c) { return c == Olive; });
+        const int olive = count(box, [](QRgb c) { return c == colours::Unchecked; });
         if (olive < 10)
             failures << u"box %1: %2 pixels #808000"_s.arg(t).arg(olive);
     }
@@ -238,7 +221,7 @@ void MainWindowLayout::civilizationButtons()
     for (int c = 0; c < CivCount; ++c) {
         const QRect button = pixels(civPlace(c));
         const QRect beyondCaption(button.right() - 10, button.top() + 2, 8, button.height() - 4);
-        const QStringList wrong = strays(beyondCaption, PaleYellow);
+        const QStringList wrong = strays(beyondCaption, colours::PaleYellow);
         if (!wrong.isEmpty())
             failures << u"button %1: %2"_s.arg(c).arg(wrong.first());
     }
@@ -249,7 +232,7 @@ void MainWindowLayout::abilitiesBoxIsEmpty()
 {
     const QRect box = pixels(Skills);
     const QRect inside = box.adjusted(2, 2, -2, -2);
-    const QStringList wrong = strays(inside, White);
+    const QStringList wrong = strays(inside, colours::White);
     QVERIFY2(wrong.isEmpty(), qPrintable(u"inside: "_s + wrong.join(u", "_s)));
 
     // Sunken: the top and left edges are dark, the bottom and right light.
@@ -344,25 +327,25 @@ void MainWindowLayout::controlsSitAtTheirPlaces()
     };
     std::vector<QRect> boxes;
     for (const Twips& place : m_bottom.boxes)
-        boxes.push_back(indicator(pixels(place).translated(m_frame2), DarkGreen));
+        boxes.push_back(indicator(pixels(place).translated(m_frame2), colours::BottomPanel));
     const QString boxFailures = check(u"box"_s, boxes, 17);
     QVERIFY2(boxFailures.isEmpty(), qPrintable(boxFailures));
     std::vector<QRect> buttons;
     buttons.reserve(CivCount);
     for (int c = 0; c < CivCount; ++c)
-        buttons.push_back(indicator(pixels(civPlace(c)), PaleYellow));
+        buttons.push_back(indicator(pixels(civPlace(c)), colours::PaleYellow));
     const QString buttonFailures = check(u"button"_s, buttons, 17);
     QVERIFY2(buttonFailures.isEmpty(), qPrintable(buttonFailures));
 }
 
 void MainWindowLayout::closingEndsProgram()
 {
-    QVERIFY2(m_session->close(m_window), qPrintable(m_session->error()));
-    const auto status = m_session->waitForExit();
+    QVERIFY2(m_session->input().close(m_main), qPrintable(m_session->error()));
+    const auto status = m_session->program().waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
-    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->programOutput())));
+    QVERIFY2(*status == 0, qPrintable(u"status %1: %2"_s.arg(*status).arg(m_session->program().output())));
     // The main window was the one window shown.
-    QCOMPARE(m_session->mappedWindows(), QList<WindowId>{m_window});
+    QCOMPARE(m_session->server().mappedWindows(), QList<WindowId>{m_main});
 }
 
 QTEST_GUILESS_MAIN(MainWindowLayout)

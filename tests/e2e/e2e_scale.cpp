@@ -5,6 +5,7 @@
 // About box holds neither.)
 #include "places.h"
 #include "session.h"
+#include "testdata.h"
 
 #include <QTest>
 
@@ -59,11 +60,12 @@ void Scale::indicatorsWhole()
     session.addEnvironment(u"QT_SCALE_FACTOR"_s, QString::number(scale));
     WindowId window = 0;
     QRect client;
-    const QString failed = e2e::startMainWindow(install, session, e2e::oneCivData(), window, client);
+    const QString failed = e2e::startMainWindow(install, session, QByteArray::fromStdString(testdata::oneCiv()), window,
+                                                client);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QCOMPARE(client.size(), (QSizeF(pixels(ClientArea).size()) * scale).toSize());
-    QVERIFY2(session.moveMouse(window, QPoint(5, 5)), qPrintable(session.error())); // off every control
-    const QImage shot = session.settledScreenshot(client).copy(client);
+    QVERIFY2(session.input().moveMouse(window, QPoint(5, 5)), qPrintable(session.error())); // off every control
+    const QImage shot = session.pictures().settledScreenshot(client).copy(client);
     QVERIFY2(!shot.isNull(), qPrintable(session.error()));
 
     // Nothing is ticked or selected, so every indicator of a kind looks the

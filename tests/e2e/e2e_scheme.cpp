@@ -5,6 +5,7 @@
 // light face, with a dark mark where ticked or selected. The abilities box
 // and the command buttons follow the scheme; the first civilization's caption
 // would too, but the scheme's light text does not read on its pale button.
+#include "colours.h"
 #include "places.h"
 #include "session.h"
 
@@ -27,8 +28,6 @@ constexpr QRgb DarkWindow = 0xFF282A30;
 constexpr QRgb DarkView = 0xFF1C1E22;
 constexpr QRgb DarkButton = 0xFF34373E;
 constexpr QRgb DarkText = 0xFFE6E8EB;
-constexpr QRgb Black = 0xFF000000;
-constexpr QRgb White = 0xFFFFFFFF;
 
 QByteArray kdeglobals()
 {
@@ -62,7 +61,6 @@ QByteArray fixtureData()
 }
 
 constexpr int Picked = 1;
-constexpr QPoint Parking{10, 10}; // the bare texture, where the pointer lights nothing up
 
 // Where a box or a circle draws its mark: the left end of its place, clear of
 // the neighbour in front.
@@ -70,8 +68,6 @@ QRect markArea(QRect place)
 {
     return {place.left() + 1, place.top(), 15, place.height()};
 }
-
-constexpr QRgb PaleYellow = 0xFFFFFFCC;
 
 // WCAG's contrast ratio, by relative luminance.
 double contrast(QRgb a, QRgb b)
@@ -139,18 +135,19 @@ QString Scheme::shoot(bool dark, QImage& client)
     QRect place;
     if (QString failed = e2e::startMainWindow(install, session, fixtureData(), window, place); !failed.isEmpty())
         return failed;
-    if (session.settledScreenshot(place).isNull() || !session.click(window, pixels(civPlace(Picked)).center())
-        || !session.moveMouse(window, Parking))
+    if (session.pictures().settledScreenshot(place).isNull()
+        || !session.input().click(window, pixels(civPlace(Picked)).center())
+        || !session.input().moveMouse(window, Parking))
         return session.error();
     // Picked once the abilities box shows text.
     const QRect skills = pixels(Skills).adjusted(3, 3, -3, -3).translated(place.topLeft());
-    QString wrong = session.waitForLook(place, [&](const QImage& shot) {
+    QString wrong = session.pictures().waitForLook(place, [&](const QImage& shot) {
         const QRgb paper = shot.pixel(skills.bottomRight());
         return count(shot, skills, [paper](QRgb c) { return c != paper; }) > 20 ? QString() : u"no abilities shown"_s;
     });
     if (!wrong.isEmpty())
         return wrong;
-    client = session.screenshot().copy(place);
+    client = session.pictures().screenshot().copy(place);
     return client.isNull() ? session.error() : QString();
 }
 
@@ -194,7 +191,7 @@ void Scheme::restFollowsScheme()
     // The abilities box, below its two lines of text.
     const QRect skills = pixels(Skills);
     const QPoint belowText(skills.right() - 6, skills.bottom() - 6);
-    QCOMPARE(hex(m_standard.pixel(belowText)), hex(White));
+    QCOMPARE(hex(m_standard.pixel(belowText)), hex(colours::White));
     QCOMPARE(hex(m_dark.pixel(belowText)), hex(DarkView));
 
     // Command buttons: a dark face with light captions.
@@ -212,11 +209,11 @@ void Scheme::restFollowsScheme()
     auto caption = [](int c) { return pixels(civPlace(c)).adjusted(20, 2, -2, -2); };
     auto isColour = [](QRgb colour) { return [colour](QRgb c) { return c == colour; }; };
     for (int c : {0, 1, 2}) {
-        QVERIFY(count(m_dark, caption(c), isColour(Black)) >= 10);
+        QVERIFY(count(m_dark, caption(c), isColour(colours::Black)) >= 10);
         QCOMPARE(count(m_dark, caption(c), isColour(DarkText)), 0);
     }
     const int faint = count(m_dark, caption(0),
-                            [](QRgb c) { return c != PaleYellow && contrast(c, PaleYellow) < 4.5; });
+                            [](QRgb c) { return c != colours::PaleYellow && contrast(c, colours::PaleYellow) < 4.5; });
     QCOMPARE(faint, 0);
 }
 

@@ -8,6 +8,7 @@
 // plain file. Without a display: one line and 1.
 #include "places.h"
 #include "session.h"
+#include "testdata.h"
 #include <sanitizer.h>
 
 #include <QDir>
@@ -53,13 +54,6 @@ int lightness(QRgb rgb)
     return QColor(rgb).lightness();
 }
 
-// The sample beside the tests, as the program ships it.
-QByteArray sampleData()
-{
-    QFile file(QString::fromUtf8(VELMORA_SAMPLE_DATA));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A mount namespace where /proc can be covered, as `unshare` gives it.
 QStringList hiddenProcCommand()
 {
@@ -97,7 +91,7 @@ QString installDeep(const QString& program, const QString& dir, std::vector<QByt
         return u"cannot make the deep folders"_s;
     QFile source(program);
     const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    const QByteArray data = sampleData();
+    const QByteArray data = QByteArray::fromStdString(testdata::sample());
     bool ok = !bytes.isEmpty() && !data.isEmpty();
     for (const auto& [name, content, mode] :
          {std::tuple{"velmora-civs", &bytes, 0700}, std::tuple{"data.txt", &data, 0600}}) {
@@ -280,14 +274,16 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
     case Start::ProgramDeleted:
         // The shell holds the program file open, removes it and runs it
         // through the open handle.
-        QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+        QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
+                 qPrintable(install.error()));
         launch.arguments = {u"-c"_s, u"exec 3<\"$0\" && rm \"$0\" && exec /proc/self/fd/3"_s, program};
         program = u"/bin/sh"_s;
         break;
     case Start::ProcHidden:
         if (!canHideProc())
             QSKIP("no mount namespace to cover /proc in");
-        QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+        QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
+                 qPrintable(install.error()));
         launch.arguments = hiddenProcCommand();
         launch.arguments << u"mount -t tmpfs none /proc && exec \"$0\""_s << program;
         program = launch.arguments.takeFirst();
@@ -306,7 +302,8 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
         QVERIFY(QFile::link(u"elsewhere/data.txt"_s, install.path(u"data.txt"_s)));
         break;
     case Start::FileMissing:
-        QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+        QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
+                 qPrintable(install.error()));
         launch.arguments = {u"--file"_s, install.path(u"mine.txt"_s)};
         break;
     }
@@ -324,14 +321,14 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
 
     const WindowId box = session.waitForWindow(u"Velmora Civs"_s);
     QVERIFY2(box, qPrintable(session.error()));
-    const QRect area = session.geometry(box);
+    const QRect area = session.server().geometry(box);
     QVERIFY2(!area.isEmpty(), qPrintable(session.error()));
-    QVERIFY2(area.size() != QSize(589, 399), "the main window came up instead of the box");
+    QVERIFY2(area.size() != pixels(places::ClientArea).size(), "the main window came up instead of the box");
 
     // The face is light and the message on it dark. The message fills the
     // upper part of the box, the OK button sits below it. Every icon a
     // message box can carry is coloured; the message part is all greys.
-    const QImage shot = session.settledScreenshot(area);
+    const QImage shot = session.pictures().settledScreenshot(area);
     QVERIFY2(!shot.isNull(), qPrintable(session.error()));
     const QImage upper = shot.copy(area.adjusted(0, 0, 0, -area.height() / 2));
     QHash<QRgb, int> counts;
@@ -352,13 +349,13 @@ void Startup::runToStop(Start start, QImage& picture, QString& said)
     QVERIFY2(ink >= 30, qPrintable(u"only %1 dark pixels in the text part"_s.arg(ink)));
     QVERIFY2(coloured == 0, qPrintable(u"%1 coloured pixels beside the text"_s.arg(coloured)));
 
-    QVERIFY2(session.key(box, u"Return"_s), qPrintable(session.error()));
-    const auto status = session.waitForExit();
+    QVERIFY2(session.input().key(box, u"Return"_s), qPrintable(session.error()));
+    const auto status = session.program().waitForExit();
     QVERIFY2(status, qPrintable(session.error()));
-    QVERIFY2(*status == 1, qPrintable(u"status %1: %2"_s.arg(*status).arg(session.programOutput())));
-    QCOMPARE(session.mappedWindows(), QList<WindowId>{box});
+    QVERIFY2(*status == 1, qPrintable(u"status %1: %2"_s.arg(*status).arg(session.program().output())));
+    QCOMPARE(session.server().mappedWindows(), QList<WindowId>{box});
     picture = shot.copy(area);
-    said = session.programOutput().replace(QFileInfo(install.dir()).canonicalFilePath(), u"%1"_s);
+    said = session.program().output().replace(QFileInfo(install.dir()).canonicalFilePath(), u"%1"_s);
 }
 
 void Startup::windows_data()
@@ -380,7 +377,7 @@ void Startup::windows()
     QFETCH(QStringList, arguments);
 
     // What a plain data.txt gives: the window's place and its pixels.
-    QByteArray data = sampleData();
+    QByteArray data = QByteArray::fromStdString(testdata::sample());
     QVERIFY(!data.isEmpty());
     if (feed == Feed::HugeName)
         data = QByteArray("Wyrm").repeated(256) + data.mid(data.indexOf(','));
@@ -390,7 +387,7 @@ void Startup::windows()
     QRect client;
     QString failed = e2e::startMainWindow(plain, reference, data, window, client);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QImage expected = reference.settledScreenshot(client).copy(client);
+    const QImage expected = reference.pictures().settledScreenshot(client).copy(client);
     QVERIFY2(!expected.isNull(), qPrintable(reference.error()));
 
     e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
@@ -459,14 +456,14 @@ void Startup::windows()
     QVERIFY2(session.start(install.program(), install.dir(), launch), qPrintable(session.error()));
     const WindowId shown = session.waitForWindow(u"Velmora Civs"_s);
     QVERIFY2(shown, qPrintable(session.error()));
-    const QRect place = session.geometry(shown);
+    const QRect place = session.server().geometry(shown);
     QCOMPARE(place, client);
-    const QImage shot = session.settledScreenshot(place);
+    const QImage shot = session.pictures().settledScreenshot(place);
     QVERIFY2(!shot.isNull(), qPrintable(session.error()));
     QVERIFY2(shot.copy(place) == expected, "the window looks other than on a plain data.txt");
 
-    QVERIFY2(session.close(shown), qPrintable(session.error()));
-    const auto status = session.waitForExit();
+    QVERIFY2(session.input().close(shown), qPrintable(session.error()));
+    const auto status = session.program().waitForExit();
     QVERIFY2(status, qPrintable(session.error()));
     QCOMPARE(*status, 0);
     if (writer.state() != QProcess::NotRunning) {
@@ -493,7 +490,8 @@ void Startup::noDisplay()
     QFETCH(QStringList, environment);
 
     e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
-    QVERIFY2(install.writeFile(u"data.txt"_s, sampleData()), qPrintable(install.error()));
+    QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
+             qPrintable(install.error()));
     QTemporaryDir home;
     QStringList env{u"PATH=/usr/bin:/bin"_s, u"HOME="_s + home.path(), u"XDG_RUNTIME_DIR="_s + home.path(),
                     u"LANG=C.UTF-8"_s};

@@ -2,8 +2,10 @@
 // The windows as a native Wayland client of weston, nested in Xvfb: input
 // through the X server, pixels from its screen, and what the program asks of
 // the compositor, and hears back, from its protocol log (WAYLAND_DEBUG=client).
+#include "colours.h"
+#include "fixture.h"
 #include "places.h"
-#include "session.h"
+#include "testdata.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -15,17 +17,15 @@ namespace {
 using namespace e2e;
 using namespace places;
 
-constexpr QSize BoxSize{283, 176};
-constexpr Twips Ok{2835, 2175, 1320, 375};
-constexpr QRgb BoxColour = 0xFF804040;
+const QSize BoxSize = pixels(about::ClientArea).size();
 // On weston's bare background, away from where it puts the windows: the
 // pointer waits there while the screen is read, so neither weston's pointer
 // nor a hovered button's look is in the picture.
-constexpr QPoint Parking{3, 3};
+constexpr QPoint Background{3, 3};
 
 QRect boxColourArea(const QImage& shot)
 {
-    return colourArea(shot, BoxColour);
+    return colourArea(shot, colours::AboutFace);
 }
 
 // The things drawn on a title bar between two columns, as spans of columns:
@@ -77,7 +77,7 @@ enum class Action { Maximize, FullScreen, Resize };
 
 } // namespace
 
-class Weston : public QObject {
+class Weston : public Fixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -93,7 +93,7 @@ private slots:
     void closeButtonEndsProgram();
 
 private:
-    QString log() { return m_session->programOutput(); }
+    QString log() { return m_session->program().output(); }
     // For failure messages: the end of what the program wrote besides its
     // protocol log, such as Qt's warnings and a sanitizer's report, and any
     // protocol error it was told.
@@ -102,7 +102,7 @@ private:
     QRegularExpressionMatch waitFor(const QString& pattern, qsizetype mark);
     // Parks the pointer and gives what check finds wrong with the settled
     // screen, and so the empty text once all is well.
-    QString look(const Session::Check& check);
+    QString look(const Pictures::Check& check);
     // Where the main window's client area is now, once still.
     std::optional<QRect> mainWindow();
     // Presses the button at from, holding the key if one is named, moves to
@@ -117,10 +117,7 @@ private:
     };
     std::optional<Surface> surfaceOf(const QString& toplevel);
 
-    std::unique_ptr<Install> m_install;
-    std::unique_ptr<Session> m_session;
-    Surface m_main;
-    QRect m_client;
+    Surface m_surface;          // the main window's
     int m_bar = 0;              // the title bar's height
     QPoint m_minimize, m_close; // the bar's buttons, from the client area's corner
     bool m_boxShown = false;
@@ -142,17 +139,17 @@ QRegularExpressionMatch Weston::waitFor(const QString& pattern, qsizetype mark)
     QDeadlineTimer deadline(Patience);
     for (;;) {
         auto match = expression.match(log(), mark);
-        if (match.hasMatch() || deadline.hasExpired() || !m_session->isRunning())
+        if (match.hasMatch() || deadline.hasExpired() || !m_session->program().isRunning())
             return match;
         QTest::qWait(50);
     }
 }
 
-QString Weston::look(const Session::Check& check)
+QString Weston::look(const Pictures::Check& check)
 {
-    if (!m_session->moveMouse(m_session->rootWindow(), Parking))
+    if (!m_session->input().moveMouse(m_session->server().rootWindow(), Background))
         return m_session->error();
-    return m_session->waitForLook(QRect(QPoint(), m_session->screenSize()), check);
+    return m_session->pictures().waitForLook(QRect(QPoint(), m_session->server().screenSize()), check);
 }
 
 std::optional<QRect> Weston::mainWindow()
@@ -183,7 +180,7 @@ std::optional<Weston::Surface> Weston::surfaceOf(const QString& toplevel)
 QString Weston::drag(QPoint from, QPoint to, int button, const QString& held, const QString& until)
 {
     auto xdotool = [&](const QStringList& args) {
-        const auto sent = m_session->run(u"xdotool"_s, args);
+        const auto sent = m_session->server().run(u"xdotool"_s, args);
         return sent && sent->status == 0;
     };
     auto moveTo = [](QPoint p) {
@@ -204,7 +201,7 @@ QString Weston::drag(QPoint from, QPoint to, int button, const QString& held, co
 QString Weston::openBox(QRect& box)
 {
     // Drawn inside the main window: no toplevel of its own.
-    if (!m_session->click(m_session->rootWindow(), m_client.topLeft() + pixels(About).center()))
+    if (!m_session->input().click(m_session->server().rootWindow(), m_client.topLeft() + pixels(About).center()))
         return m_session->error();
     m_boxShown = true;
     return look([&](const QImage& shot) {
@@ -216,7 +213,7 @@ QString Weston::openBox(QRect& box)
 
 QString Weston::hideBox()
 {
-    if (!m_session->type(u"Escape"_s))
+    if (!m_session->input().type(u"Escape"_s))
         return m_session->error();
     QString wrong = look(
         [](const QImage& shot) { return boxColourArea(shot).isEmpty() ? QString() : u"the box is still seen"_s; });
@@ -226,18 +223,14 @@ QString Weston::hideBox()
 
 void Weston::initTestCase()
 {
-    m_install = std::make_unique<Install>(QString::fromUtf8(VELMORA_PROGRAM));
-    m_session = std::make_unique<Session>(QSize(1024, 768), e2e::Desktop::Weston);
-    QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-    QVERIFY2(m_install->isValid() && m_install->writeFile(u"data.txt"_s, e2e::oneCivData()),
-             qPrintable(m_install->error()));
-    m_session->addEnvironment(u"WAYLAND_DEBUG"_s, u"client"_s);
-    QVERIFY2(m_session->start(m_install->program(), m_install->dir()), qPrintable(m_session->error()));
+    const QString started = startProgram(QByteArray::fromStdString(testdata::oneCiv()),
+                                         {.desktop = Desktop::Weston, .environment = {u"WAYLAND_DEBUG=client"_s}});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     const auto titled = waitFor(ask(uR"(xdg_toplevel@(\d+)\.set_title\("Velmora Civs"\))"_s), 0);
     QVERIFY2(titled.hasMatch(), qPrintable(u"not a native Wayland client: "_s + said()));
     const auto main = surfaceOf(titled.captured(1));
     QVERIFY2(main, "the main window's toplevel has no surface in the log");
-    m_main = *main;
+    m_surface = *main;
     const auto client = mainWindow();
     QVERIFY2(client, qPrintable(m_session->error()));
     m_client = *client;
@@ -246,7 +239,7 @@ void Weston::initTestCase()
 void Weston::cleanup()
 {
     // A check that failed with the box shown leaves the main window blocked.
-    if (m_boxShown && m_session->isRunning())
+    if (m_boxShown && m_session->program().isRunning())
         hideBox();
 }
 
@@ -255,7 +248,7 @@ void Weston::mainWindowFrame()
     // The surface is the client area and the program's own title bar above
     // it: nothing drawn around them, so Qt draws no frame of its own.
     const auto geometry = lastMatch(uR"(xdg_surface@%1\.set_window_geometry\(0, 0, (\d+), (\d+)\))"_s.arg(
-                                        m_main.xdgSurface),
+                                        m_surface.xdgSurface),
                                     log());
     QVERIFY2(geometry.hasMatch(), "the main window sets no window geometry");
     QCOMPARE(geometry.captured(1).toInt(), m_client.width());
@@ -295,7 +288,7 @@ void Weston::titleBarMovesWindow()
     const QPoint by(40, 30);
     const QString failed = drag(from, from + by, 1, {},
                                 ask(uR"(xdg_toplevel@%1\.move\([\s\S]*\] wl_pointer@\d+\.leave\()"_s.arg(
-                                    m_main.toplevel)));
+                                    m_surface.toplevel)));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QRect moved = m_client.translated(by);
     const QString wrong = look([&](const QImage& shot) {
@@ -334,15 +327,15 @@ void Weston::stateRequestsRefused()
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     // With the box, weston acts on the main window, which the box is drawn in.
-    const QString toplevel = m_main.toplevel;
+    const QString toplevel = m_surface.toplevel;
     const QSize own = m_client.size() + QSize(0, m_bar);
     const qsizetype mark = log().size();
     switch (action) {
     case Action::Maximize:
-        QVERIFY2(m_session->type(u"super+shift+m"_s), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().type(u"super+shift+m"_s), qPrintable(m_session->error()));
         break;
     case Action::FullScreen:
-        QVERIFY2(m_session->type(u"super+shift+f"_s), qPrintable(m_session->error()));
+        QVERIFY2(m_session->input().type(u"super+shift+f"_s), qPrintable(m_session->error()));
         break;
     case Action::Resize: {
         // Super and the right button, from the lower right of the window.
@@ -362,7 +355,7 @@ void Weston::stateRequestsRefused()
             asked = asked || (!size.isEmpty() && size != own);
         }
         QVERIFY2(asked || !deadline.hasExpired(), qPrintable(u"weston gave no other size: "_s + log().mid(mark)));
-        QVERIFY2(m_session->isRunning(), qPrintable(said()));
+        QVERIFY2(m_session->program().isRunning(), qPrintable(said()));
         QTest::qWait(50);
     }
     if (!answer.isEmpty()) {
@@ -377,7 +370,7 @@ void Weston::stateRequestsRefused()
                                    .arg(now ? now->x() : 0)
                                    .arg(now ? now->y() : 0);
     });
-    QVERIFY2(m_session->isRunning(), qPrintable(u"the program ended: "_s + said()));
+    QVERIFY2(m_session->program().isRunning(), qPrintable(u"the program ended: "_s + said()));
     QVERIFY2(changed.isEmpty(), qPrintable(changed));
     if (box) {
         const QString failed = hideBox();
@@ -407,14 +400,14 @@ void Weston::escapeHidesTheSameBox()
     QRect first;
     QString failed = openBox(first);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QImage firstLook = m_session->screenshot().copy(first);
+    const QImage firstLook = m_session->pictures().screenshot().copy(first);
     failed = hideBox();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QRect again;
     failed = openBox(again);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(!firstLook.isNull());
-    QVERIFY2(m_session->screenshot().copy(again) == firstLook, "the box looks different the second time");
+    QVERIFY2(m_session->pictures().screenshot().copy(again) == firstLook, "the box looks different the second time");
     failed = hideBox();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
@@ -428,18 +421,19 @@ void Weston::okThenAboutInOneBurst()
     const QRect about = pixels(About).translated(m_client.topLeft());
     QVERIFY2(!about.intersects(box), "the box covers About");
     const qsizetype mark = log().size();
-    const QPoint ok = box.topLeft() + pixels(Ok).center(), aboutButton = m_client.topLeft() + pixels(About).center();
-    const auto sent = m_session->run(u"xdotool"_s,
-                                     {u"mousemove"_s, QString::number(ok.x()), QString::number(ok.y()), u"click"_s,
-                                      u"1"_s, u"mousemove"_s, QString::number(aboutButton.x()),
-                                      QString::number(aboutButton.y()), u"click"_s, u"1"_s});
+    const QPoint ok = box.topLeft() + pixels(about::Command1).center(),
+                 aboutButton = m_client.topLeft() + pixels(About).center();
+    const auto sent = m_session->server().run(u"xdotool"_s,
+                                              {u"mousemove"_s, QString::number(ok.x()), QString::number(ok.y()),
+                                               u"click"_s, u"1"_s, u"mousemove"_s, QString::number(aboutButton.x()),
+                                               QString::number(aboutButton.y()), u"click"_s, u"1"_s});
     QVERIFY2(sent && sent->status == 0, qPrintable(m_session->error()));
     // OK hid it, as the main window drew the box's place anew; had OK
     // not acted, the About click would have met the veil, and nothing
     // would have been drawn there.
     const QRect place = box.translated(-m_client.topLeft() + QPoint(0, m_bar));
     const QRegularExpression damage(
-        uR"(wl_surface@%1\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(m_main.surface));
+        uR"(wl_surface@%1\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\))"_s.arg(m_surface.surface));
     QDeadlineTimer deadline(Patience);
     for (bool redrawn = false; !redrawn;) {
         for (auto it = damage.globalMatch(log(), mark); it.hasNext();) {
@@ -468,14 +462,14 @@ void Weston::minimizeButton()
     // Minimized by its button, and back by weston's window switcher, as it was.
     QVERIFY(!m_minimize.isNull());
     const qsizetype mark = log().size();
-    QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_minimize),
+    QVERIFY2(m_session->input().click(m_session->server().rootWindow(), m_client.topLeft() + m_minimize),
              qPrintable(m_session->error()));
-    QVERIFY2(waitFor(ask(uR"(xdg_toplevel@%1\.set_minimized\(\))"_s.arg(m_main.toplevel)), mark).hasMatch(),
+    QVERIFY2(waitFor(ask(uR"(xdg_toplevel@%1\.set_minimized\(\))"_s.arg(m_surface.toplevel)), mark).hasMatch(),
              "the window did not ask to be minimized");
     QString wrong = look(
         [](const QImage& shot) { return findMainWindow(shot) ? u"the main window is still seen"_s : QString(); });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QVERIFY2(m_session->type(u"super+Tab"_s), qPrintable(m_session->error()));
+    QVERIFY2(m_session->input().type(u"super+Tab"_s), qPrintable(m_session->error()));
     wrong = look([&](const QImage& shot) {
         return findMainWindow(shot) == m_client ? QString() : u"the main window is not back where it was"_s;
     });
@@ -485,8 +479,9 @@ void Weston::minimizeButton()
 void Weston::closeButtonEndsProgram()
 {
     QVERIFY(!m_close.isNull());
-    QVERIFY2(m_session->click(m_session->rootWindow(), m_client.topLeft() + m_close), qPrintable(m_session->error()));
-    const auto status = m_session->waitForExit();
+    QVERIFY2(m_session->input().click(m_session->server().rootWindow(), m_client.topLeft() + m_close),
+             qPrintable(m_session->error()));
+    const auto status = m_session->program().waitForExit();
     QVERIFY2(status, qPrintable(m_session->error()));
     QVERIFY2(*status == 0, qPrintable(u"status %1: "_s.arg(*status) + said()));
 }

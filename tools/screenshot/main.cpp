@@ -7,6 +7,7 @@
 // Usage: screenshot [FOLDER]   (default: the source tree's docs/)
 #include "places.h"
 #include "session.h"
+#include "testdata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,8 +23,6 @@ namespace {
 constexpr int Picked = 1; // the civilization button to press
 // Room for the window at scale 2.
 constexpr QSize Screen{1600, 1200};
-// Off the buttons, so none shows the pointer over it.
-constexpr QPoint Parking{5, 5};
 
 // A dark scheme, as a desktop keeps it in its settings.
 constexpr char DarkScheme[] = R"([Colors:Button]
@@ -49,12 +48,6 @@ struct Shot {
     bool dark;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // One run of the program, one picture; what went wrong, or the empty text.
 QString shoot(const Shot& shot, const QString& out)
 {
@@ -71,7 +64,7 @@ QString shoot(const Shot& shot, const QString& out)
         session.addEnvironment(u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s);
         session.addEnvironment(u"KDE_SESSION_VERSION"_s, u"5"_s);
     }
-    const QByteArray data = readFile(QString::fromUtf8(VELMORA_SAMPLE_DATA));
+    const QByteArray data = QByteArray::fromStdString(testdata::sample());
     if (data.isEmpty())
         return u"cannot read the sample data.txt"_s;
     e2e::WindowId window = 0;
@@ -81,16 +74,16 @@ QString shoot(const Shot& shot, const QString& out)
 
     // On the button's caption, at the scale; the top panel starts at the window's corner.
     const QPoint at = (places::pixels(places::civPlace(Picked)).topLeft() + QPoint(40, 8)) * shot.scale;
-    const QImage before = session.settledScreenshot(client).copy(client);
-    if (before.isNull() || !session.click(window, at) || !session.moveMouse(window, Parking))
+    const QImage before = session.pictures().settledScreenshot(client).copy(client);
+    if (before.isNull() || !session.input().click(window, at) || !session.input().moveMouse(window, places::Parking))
         return session.error();
     // Drawn in its new state once it differs from before and has settled.
-    QString wrong = session.waitForLook(client, [&](const QImage& screen) {
+    QString wrong = session.pictures().waitForLook(client, [&](const QImage& screen) {
         return screen.copy(client) != before ? QString() : u"the pick does not show"_s;
     });
     if (!wrong.isEmpty())
         return wrong;
-    const QImage after = session.screenshot().copy(client);
+    const QImage after = session.pictures().screenshot().copy(client);
     if (after.isNull())
         return session.error();
     const QString path = QDir(out).filePath(QString::fromLatin1(shot.file));

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     }
     QProcess command;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, session.display());
+    env.insert(u"DISPLAY"_s, session.server().display());
     env.insert(u"HOME"_s, session.home());
     env.insert(u"XDG_RUNTIME_DIR"_s, session.home());
     for (const QString& desktop : {u"WAYLAND_DISPLAY"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"XAUTHORITY"_s})

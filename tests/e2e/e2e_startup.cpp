@@ -32,21 +32,6 @@ namespace {
 const QString NotFound = u"data.txt not found."_s;
 const QString Empty = u"data.txt, line 1: the file is empty; its first line should hold the technology names."_s;
 
-enum class Start {
-    Missing,
-    Folder,
-    Unreadable,
-    Socket,
-    EmptyFile,
-    NamedPipeWithoutWriter,
-    DevZero,
-    ProgramDeleted,
-    ProcHidden,
-    PathTooLong,
-    LinkElsewhere,
-    FileMissing,
-};
-
 enum class Feed { NamedPipe, NamedPipeSlowly, StandardInput, FileStandardInput, FileElsewhere, HugeName };
 
 int lightness(QRgb rgb)
@@ -127,6 +112,140 @@ void removeDeep(const QString& dir, const std::vector<QByteArray>& steps)
         close(folders.front());
 }
 
+// A start that must stop, as it is made: the program's copy, what runs it
+// and how, the working folder (a folder of the test's own where none is
+// named) and what to undo afterwards.
+struct Stage {
+    e2e::Install& install;
+    QString program;
+    e2e::Launch launch;
+    QString workingDir;
+    std::function<void()> cleanup;
+};
+
+// Why a start could not be made: skipped where this machine cannot make it.
+struct Refusal {
+    QString why;
+    bool skip = false;
+};
+using Made = std::optional<Refusal>;
+using Make = Made (*)(Stage&);
+
+Made unless(bool made, const QString& why)
+{
+    return made ? Made() : Made(Refusal{why});
+}
+
+Made writeData(Stage& stage, const QByteArray& bytes, const QString& name = u"data.txt"_s)
+{
+    return unless(stage.install.writeFile(name, bytes), stage.install.error());
+}
+
+Made bindSocket(Stage& stage)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(stage.install.path(u"data.txt"_s));
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return Refusal{u"the socket's path is too long"_s};
+    qstrcpy(address.sun_path, path.constData());
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd); // the socket file stays
+    return unless(bound, u"cannot bind a socket as data.txt"_s);
+}
+
+Made deleteProgram(Stage& stage)
+{
+    // The shell holds the program file open, removes it and runs it
+    // through the open handle.
+    stage.launch.arguments = {u"-c"_s, u"exec 3<\"$0\" && rm \"$0\" && exec /proc/self/fd/3"_s, stage.program};
+    stage.program = u"/bin/sh"_s;
+    return writeData(stage, QByteArray::fromStdString(testdata::sample()));
+}
+
+Made hideProc(Stage& stage)
+{
+    if (!canHideProc())
+        return Refusal{u"no mount namespace to cover /proc in"_s, true};
+    stage.launch.arguments = hiddenProcCommand();
+    stage.launch.arguments << u"mount -t tmpfs none /proc && exec \"$0\""_s << stage.program;
+    stage.program = stage.launch.arguments.takeFirst();
+    return writeData(stage, QByteArray::fromStdString(testdata::sample()));
+}
+
+Made installTooDeep(Stage& stage)
+{
+    const QString failed = installDeep(stage.program, stage.install.dir(), stage.launch.folderSteps);
+    stage.cleanup = [&stage] { removeDeep(stage.install.dir(), stage.launch.folderSteps); };
+    stage.workingDir = stage.install.dir();
+    stage.program = u"./velmora-civs"_s;
+    return unless(failed.isEmpty(), failed);
+}
+
+// The starts that end in a message box. The first row with a message is
+// the plainest start that gives it: the box it shows is the one every
+// other start with that message must show, pixel for pixel. In a line,
+// %1 stands for the program's folder, all links resolved; one given up to
+// ": " ends in a cause that the system tells.
+struct Stop {
+    const char* name;
+    QString message;
+    QString line;
+    Make make;
+};
+
+const std::vector<Stop>& stopRows()
+{
+    static const QString unknown = NotFound + u" (the program's folder cannot be told: "_s;
+    static const std::vector<Stop> rows{
+        {"missing", NotFound, u"%1/data.txt: "_s + NotFound + u" (no such file)"_s, [](Stage&) { return Made(); }},
+        {"a folder named data.txt", NotFound, u"%1/data.txt: "_s + NotFound + u" (a folder, not a file)"_s,
+         [](Stage& stage) {
+             return unless(QDir(stage.install.dir()).mkdir(u"data.txt"_s), u"cannot make the folder"_s);
+         }},
+        {"unreadable", NotFound, u"%1/data.txt: "_s + NotFound + u" (permission denied)"_s,
+         [](Stage& stage) {
+             if (geteuid() == 0)
+                 return Made(Refusal{u"root can read any file"_s, true});
+             if (Made failed = writeData(stage, "Pike\r\n"))
+                 return failed;
+             return unless(QFile::setPermissions(stage.install.path(u"data.txt"_s), QFile::WriteOwner),
+                           u"cannot make data.txt unreadable"_s);
+         }},
+        {"a socket", NotFound, u"%1/data.txt: "_s + NotFound + u" (not a regular file or stream)"_s, bindSocket},
+        {"empty", Empty, u"%1/data.txt: "_s + Empty, [](Stage& stage) { return writeData(stage, {}); }},
+        {"a named pipe without a writer", Empty, u"%1/data.txt: "_s + Empty,
+         [](Stage& stage) {
+             return unless(mkfifo(QFile::encodeName(stage.install.path(u"data.txt"_s)).constData(), 0600) == 0,
+                           u"cannot make a named pipe"_s);
+         }},
+        {"a link to /dev/zero, which never ends", NotFound,
+         u"/dev/zero: "_s + NotFound + u" (not a regular file or stream)"_s,
+         [](Stage& stage) {
+             return unless(QFile::link(u"/dev/zero"_s, stage.install.path(u"data.txt"_s)), u"cannot link"_s);
+         }},
+        {"the program file deleted", NotFound, unknown, deleteProgram},
+        {"no /proc", NotFound, unknown, hideProc},
+        {"a program path past PATH_MAX", NotFound, unknown, installTooDeep},
+        {"a link to a file in another folder", Empty, u"%1/elsewhere/data.txt: "_s + Empty,
+         [](Stage& stage) {
+             if (!QDir(stage.install.dir()).mkdir(u"elsewhere"_s))
+                 return Made(Refusal{u"cannot make the folder"_s});
+             if (Made failed = writeData(stage, {}, u"elsewhere/data.txt"_s))
+                 return failed;
+             return unless(QFile::link(u"elsewhere/data.txt"_s, stage.install.path(u"data.txt"_s)), u"cannot link"_s);
+         }},
+        {"--file names a missing file", NotFound, u"%1/mine.txt: "_s + NotFound + u" (no such file)"_s,
+         [](Stage& stage) {
+             stage.launch.arguments = {u"--file"_s, stage.install.path(u"mine.txt"_s)};
+             return writeData(stage, QByteArray::fromStdString(testdata::sample()));
+         }},
+    };
+    return rows;
+}
+
 } // namespace
 
 class Startup : public QObject {
@@ -140,57 +259,28 @@ private slots:
     void noDisplay();
 
 private:
-    static Start plainCause(const QString& message);
-    QString runToStop(Start start, QImage& picture);
-    void runToStop(Start start, QImage& picture, QString& said);
+    QString runToStop(const Stop& stop, QImage& picture);
+    void runToStop(const Stop& stop, QImage& picture, QString& said);
     QHash<QString, QImage> m_boxes;
 };
 
 void Startup::stops_data()
 {
-    // The line on stderr: %1 stands for the program's folder, all links
-    // resolved; the folder that cannot be told names none.
-    const QString unknown = NotFound + u" (the program's folder cannot be told: "_s;
-    QTest::addColumn<Start>("start");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("missing") << Start::Missing << NotFound << u"%1/data.txt: "_s + NotFound + u" (no such file)"_s;
-    QTest::newRow("a folder named data.txt")
-        << Start::Folder << NotFound << u"%1/data.txt: "_s + NotFound + u" (a folder, not a file)"_s;
-    QTest::newRow("unreadable") << Start::Unreadable << NotFound
-                                << u"%1/data.txt: "_s + NotFound + u" (permission denied)"_s;
-    QTest::newRow("a socket") << Start::Socket << NotFound
-                              << u"%1/data.txt: "_s + NotFound + u" (not a regular file or stream)"_s;
-    QTest::newRow("empty") << Start::EmptyFile << Empty << u"%1/data.txt: "_s + Empty;
-    QTest::newRow("a named pipe without a writer")
-        << Start::NamedPipeWithoutWriter << Empty << u"%1/data.txt: "_s + Empty;
-    QTest::newRow("a link to /dev/zero, which never ends")
-        << Start::DevZero << NotFound << u"/dev/zero: "_s + NotFound + u" (not a regular file or stream)"_s;
-    QTest::newRow("the program file deleted") << Start::ProgramDeleted << NotFound << unknown;
-    QTest::newRow("no /proc") << Start::ProcHidden << NotFound << unknown;
-    QTest::newRow("a program path past PATH_MAX") << Start::PathTooLong << NotFound << unknown;
-    QTest::newRow("a link to a file in another folder")
-        << Start::LinkElsewhere << Empty << u"%1/elsewhere/data.txt: "_s + Empty;
-    QTest::newRow("--file names a missing file")
-        << Start::FileMissing << NotFound << u"%1/mine.txt: "_s + NotFound + u" (no such file)"_s;
-}
-
-// The plainest start that gives each message: the box it shows is the one
-// every other start with that message must show, pixel for pixel.
-Start Startup::plainCause(const QString& message)
-{
-    return message == NotFound ? Start::Missing : Start::EmptyFile;
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(stopRows().size()); ++row)
+        QTest::newRow(stopRows()[std::size_t(row)].name) << row;
 }
 
 void Startup::stops()
 {
-    QFETCH(Start, start);
-    QFETCH(QString, message);
-    QFETCH(QString, line);
+    QFETCH(int, row);
+    const Stop& stop = stopRows()[std::size_t(row)];
+    const QString& message = stop.message;
+    const QString& line = stop.line;
 
     // A start that failed or was skipped leaves no picture.
     QImage box;
-    const QString said = runToStop(start, box);
+    const QString said = runToStop(stop, box);
     if (box.isNull())
         return;
     // One line beside the box, whatever else Qt says; a line given up to
@@ -202,8 +292,9 @@ void Startup::stops()
                              return line.endsWith(u": "_s) ? l.startsWith(expected) : l == expected;
                          }),
              qPrintable(u"no line \""_s + expected + u"\" in: "_s + said));
-    const Start plain = plainCause(message);
-    if (start == plain) {
+    const Stop& plain = *std::find_if(stopRows().begin(), stopRows().end(),
+                                      [&](const Stop& other) { return other.message == message; });
+    if (&stop == &plain) {
         m_boxes.insert(message, box);
         return;
     }
@@ -217,96 +308,33 @@ void Startup::stops()
     QVERIFY2(box == m_boxes.value(message), qPrintable(u"the box does not say \"%1\""_s.arg(message)));
 }
 
-// Starts the program as `start` says, expects one message box, takes its
+// Starts the program as the stop says, expects one message box, takes its
 // picture, dismisses it and expects status 1. What the program wrote, with
 // %1 for its folder.
-QString Startup::runToStop(Start start, QImage& picture)
+QString Startup::runToStop(const Stop& stop, QImage& picture)
 {
     QString said;
-    runToStop(start, picture, said);
+    runToStop(stop, picture, said);
     return said;
 }
 
-void Startup::runToStop(Start start, QImage& picture, QString& said)
+void Startup::runToStop(const Stop& stop, QImage& picture, QString& said)
 {
     e2e::Install install(QString::fromUtf8(VELMORA_PROGRAM));
     QVERIFY2(install.isValid(), qPrintable(install.error()));
-    QString program = install.program();
-    e2e::Launch launch;
-    QString workingDir;
-    std::function<void()> cleanup;
-    const auto cleanUp = qScopeGuard([&cleanup] {
-        if (cleanup)
-            cleanup();
+    Stage stage{install, install.program(), {}, {}, {}};
+    const auto cleanUp = qScopeGuard([&stage] {
+        if (stage.cleanup)
+            stage.cleanup();
     });
-    switch (start) {
-    case Start::Missing:
-        break;
-    case Start::Folder:
-        QVERIFY(QDir(install.dir()).mkdir(u"data.txt"_s));
-        break;
-    case Start::Unreadable:
-        if (geteuid() == 0)
-            QSKIP("root can read any file");
-        QVERIFY2(install.writeFile(u"data.txt"_s, "Pike\r\n"), qPrintable(install.error()));
-        QVERIFY(QFile::setPermissions(install.path(u"data.txt"_s), QFile::WriteOwner));
-        break;
-    case Start::Socket: {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(install.path(u"data.txt"_s));
-        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
-        qstrcpy(address.sun_path, path.constData());
-        QVERIFY(fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
-        close(fd); // the socket file stays
-        break;
+    if (const Made refused = stop.make(stage)) {
+        if (refused->skip)
+            QSKIP(qPrintable(refused->why));
+        QFAIL(qPrintable(refused->why));
     }
-    case Start::EmptyFile:
-        QVERIFY2(install.writeFile(u"data.txt"_s, {}), qPrintable(install.error()));
-        break;
-    case Start::NamedPipeWithoutWriter:
-        QVERIFY(mkfifo(QFile::encodeName(install.path(u"data.txt"_s)).constData(), 0600) == 0);
-        break;
-    case Start::DevZero:
-        QVERIFY(QFile::link(u"/dev/zero"_s, install.path(u"data.txt"_s)));
-        break;
-    case Start::ProgramDeleted:
-        // The shell holds the program file open, removes it and runs it
-        // through the open handle.
-        QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
-                 qPrintable(install.error()));
-        launch.arguments = {u"-c"_s, u"exec 3<\"$0\" && rm \"$0\" && exec /proc/self/fd/3"_s, program};
-        program = u"/bin/sh"_s;
-        break;
-    case Start::ProcHidden:
-        if (!canHideProc())
-            QSKIP("no mount namespace to cover /proc in");
-        QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
-                 qPrintable(install.error()));
-        launch.arguments = hiddenProcCommand();
-        launch.arguments << u"mount -t tmpfs none /proc && exec \"$0\""_s << program;
-        program = launch.arguments.takeFirst();
-        break;
-    case Start::PathTooLong: {
-        const QString failed = installDeep(program, install.dir(), launch.folderSteps);
-        cleanup = [&install, &launch] { removeDeep(install.dir(), launch.folderSteps); };
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        workingDir = install.dir();
-        program = u"./velmora-civs"_s;
-        break;
-    }
-    case Start::LinkElsewhere:
-        QVERIFY(QDir(install.dir()).mkdir(u"elsewhere"_s));
-        QVERIFY2(install.writeFile(u"elsewhere/data.txt"_s, {}), qPrintable(install.error()));
-        QVERIFY(QFile::link(u"elsewhere/data.txt"_s, install.path(u"data.txt"_s)));
-        break;
-    case Start::FileMissing:
-        QVERIFY2(install.writeFile(u"data.txt"_s, QByteArray::fromStdString(testdata::sample())),
-                 qPrintable(install.error()));
-        launch.arguments = {u"--file"_s, install.path(u"mine.txt"_s)};
-        break;
-    }
+    QString program = stage.program;
+    const e2e::Launch& launch = stage.launch;
+    QString workingDir = stage.workingDir;
 
     // A good data.txt in the working folder must not count: the program
     // reads the one in its own folder.

@@ -1,28 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The harness's own shorthand for xcb: replies that free themselves, atoms
-// by name, the root window. For the harness's sources only.
+// The harness's shorthand for xcb, on the program's own (replies that free
+// themselves, atoms by name): the root window and a client message. For the
+// harness's sources only.
 #pragma once
+
+#include "xcbcalls.h"
 
 #include <QtGlobal>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace e2e {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using XcbReply = std::unique_ptr<T, FreeReply>;
+using XcbReply = xcbcalls::Reply<T>;
 
 inline xcb_atom_t atom(xcb_connection_t* xcb, const char* name)
 {
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, false, quint16(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    const auto atoms = xcbcalls::internAtoms<1>(xcb, {name});
+    return atoms ? atoms->front() : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 inline xcb_window_t rootOf(xcb_connection_t* xcb)

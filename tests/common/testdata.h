@@ -47,6 +47,7 @@ inline std::string civLine(std::string_view name, std::string_view flags, std::s
 inline std::vector<std::string> itemsNamed(const std::function<std::string(int t)>& name)
 {
     std::vector<std::string> items;
+    items.reserve(civdata::TechCount);
     for (int t = 0; t < civdata::TechCount; ++t)
         items.push_back(name(t));
     return items;
@@ -116,8 +117,9 @@ inline Table allCivs()
     Table table{numberedItems("Item"), {}};
     for (int c = 0; c < civdata::CivCount; ++c) {
         const std::string n = std::to_string(c);
-        table.civs.push_back(
-            {"Civ" + n, flagsWhere([c](int t) { return (t + c) % 5 != 0; }), "Skill" + n + "a;Skill" + n + "b"});
+        std::string skills = "Skill" + n;
+        skills.append("a;Skill").append(n).append("b");
+        table.civs.push_back({"Civ" + n, flagsWhere([c](int t) { return (t + c) % 5 != 0; }), skills});
     }
     return table;
 }

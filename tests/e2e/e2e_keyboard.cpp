@@ -30,8 +30,9 @@ QByteArray fixtureData()
     testdata::Table table{testdata::numberedItems("Hal"), {}};
     for (int c = 0; c < CivCount; ++c) {
         const std::string n = std::to_string(c);
-        table.civs.push_back(
-            {"Orm" + n, testdata::flagsWhere([c](int t) { return (t + c) % 3 != 0; }), "Kiln " + n + ";Weir " + n});
+        std::string skills = "Kiln " + n;
+        skills.append(";Weir ").append(n);
+        table.civs.push_back({"Orm" + n, testdata::flagsWhere([c](int t) { return (t + c) % 3 != 0; }), skills});
     }
     return QByteArray::fromStdString(table.text());
 }

@@ -156,12 +156,9 @@ CheckBox* boxTowards(const CheckBox* from, int key)
     return nearest;
 }
 
-// Counts the changes after which an IndicatorLayout is worked out anew.
-int layoutGeneration = 0;
-
-// A change of a check box or option button after which what lies behind
-// it, or behind its neighbours, may differ.
-bool changesLayout(const QEvent* event)
+// A change of a child after which what lies behind a check box or an
+// option button, or behind its neighbours, may differ.
+bool movesIndicators(const QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Move:
@@ -169,7 +166,8 @@ bool changesLayout(const QEvent* event)
     case QEvent::ZOrderChange:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ParentChange:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
     case QEvent::ScreenChangeInternal:
@@ -179,70 +177,21 @@ bool changesLayout(const QEvent* event)
     }
 }
 
-QRect indicatorRectOf(const QAbstractButton* button)
-{
-    if (const auto* box = qobject_cast<const CheckBox*>(button))
-        return box->indicatorRect();
-    if (const auto* civ = qobject_cast<const OptionButton*>(button))
-        return civ->indicatorRect();
-    return {};
-}
-
-// The control's layout, up to date. At a scale such as 1.5 the strip that
-// two neighbours share is rounded to device pixels and may reach into an
-// indicator, so there a neighbour's indicator counts with a pixel around it.
-const detail::IndicatorLayout& layoutOf(const QAbstractButton* control, QStyle::SubElement where,
-                                        detail::IndicatorLayout& layout)
-{
-    if (layout.generation == layoutGeneration)
-        return layout;
-    layout.generation = layoutGeneration;
-    QStyleOptionButton option;
-    option.initFrom(control);
-    layout.indicator = control->style()->subElementRect(where, &option, control);
-    layout.behind.clear();
-    const QWidget* parent = control->parentWidget();
-    if (!parent)
-        return layout;
-    const QRect place = control->geometry();
-    const qreal scale = control->devicePixelRatio();
-    const int margin = scale == std::floor(scale) ? 0 : 1;
-    // A parent's children run from back to front.
-    for (const QObject* child : parent->children()) {
-        if (child == control)
-            break;
-        // Where it lies first: of all the siblings only the neighbours do.
-        if (!child->isWidgetType() || !static_cast<const QWidget*>(child)->geometry().intersects(place))
-            continue;
-        const auto* behind = qobject_cast<const QAbstractButton*>(child);
-        if (!behind || behind->isHidden())
-            continue;
-        const QRect indicator = indicatorRectOf(behind).translated(behind->pos());
-        if (!indicator.isNull() && indicator.adjusted(-margin, -margin, margin, margin).intersects(place))
-            layout.behind.append(behind);
-    }
-    return layout;
-}
-
-// Paints the control as Qt does, then, over it, whatever indicators of
-// the neighbours behind it reach into it.
-void paintButton(QAbstractButton* button, QStyle::ControlElement element, const QStyleOptionButton& option,
-                 const detail::IndicatorLayout& layout)
-{
-    QStylePainter painter(button);
-    painter.drawControl(element, option);
-    for (const QPointer<const QAbstractButton>& behind : layout.behind) {
-        if (!behind)
-            continue;
-        painter.save();
-        painter.translate(behind->pos() - button->pos());
-        if (const auto* box = qobject_cast<const CheckBox*>(behind))
-            box->drawIndicator(painter);
-        else if (const auto* civ = qobject_cast<const OptionButton*>(behind))
-            civ->drawIndicator(painter);
-        painter.restore();
-    }
-}
+// The style's elements of each kind of indicator button.
+template <class Button>
+struct Elements;
+template <>
+struct Elements<QCheckBox> {
+    static constexpr QStyle::SubElement indicator = QStyle::SE_CheckBoxIndicator;
+    static constexpr QStyle::PrimitiveElement mark = QStyle::PE_IndicatorCheckBox;
+    static constexpr QStyle::ControlElement whole = QStyle::CE_CheckBox;
+};
+template <>
+struct Elements<QRadioButton> {
+    static constexpr QStyle::SubElement indicator = QStyle::SE_RadioButtonIndicator;
+    static constexpr QStyle::PrimitiveElement mark = QStyle::PE_IndicatorRadioButton;
+    static constexpr QStyle::ControlElement whole = QStyle::CE_RadioButton;
+};
 
 // The caption a control can show: a short one whole; of a longer one, its
 // characters as far as their advances reach half again past the control's
@@ -278,41 +227,64 @@ const QString& visibleCaption(const QAbstractButton* button, detail::VisibleCapt
     return caption.shown;
 }
 
-// Draws the control's indicator as its own painting does.
-template <class Button>
-void drawIndicatorOf(const Button* button, QStyle::PrimitiveElement element, QStyleOptionButton option,
-                     QPainter& painter)
-{
-    option.rect = button->indicatorRect();
-    button->style()->drawPrimitive(element, &option, &painter, button);
-}
-
 } // namespace
 
-QRect CheckBox::indicatorRect() const
+namespace detail {
+
+void Indicator::drawBehind(QPainter& painter) const
 {
-    return layoutOf(this, QStyle::SE_CheckBoxIndicator, m_layout).indicator;
+    for (const Behind& behind : m_behind) {
+        painter.save();
+        painter.translate(behind.offset);
+        behind.control->drawIndicator(painter);
+        painter.restore();
+    }
 }
 
-void CheckBox::drawIndicator(QPainter& painter) const
-{
-    drawIndicatorOf(this, QStyle::PE_IndicatorCheckBox, styleOption(), painter);
-}
-
-void CheckBox::paintEvent(QPaintEvent*)
-{
-    paintButton(this, QStyle::CE_CheckBox, styleOption(), layoutOf(this, QStyle::SE_CheckBoxIndicator, m_layout));
-}
-
-QStyleOptionButton CheckBox::styleOption() const
+template <class Button>
+QRect IndicatorButton<Button>::indicatorRect() const
 {
     QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text = visibleCaption(this, m_caption);
-    return option;
+    option.initFrom(this);
+    return this->style()->subElementRect(Elements<Button>::indicator, &option, this);
 }
 
-OptionButton::OptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
+template <class Button>
+void IndicatorButton<Button>::drawIndicator(QPainter& painter) const
+{
+    QStyleOptionButton option;
+    this->initStyleOption(&option);
+    option.rect = indicatorRect();
+    this->style()->drawPrimitive(Elements<Button>::mark, &option, &painter, this);
+}
+
+// Paints the control as Qt does, then, over it, whatever indicators of the
+// neighbours behind it reach into it.
+template <class Button>
+void IndicatorButton<Button>::paintEvent(QPaintEvent*)
+{
+    QStyleOptionButton option;
+    this->initStyleOption(&option);
+    option.text = visibleCaption(this, m_caption);
+    QStylePainter painter(this);
+    painter.drawControl(Elements<Button>::whole, option);
+    drawBehind(painter);
+}
+
+template <class Button>
+bool IndicatorButton<Button>::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        forgetBehind();
+    return handleShortcut(this, event) || Button::event(event);
+}
+
+template class IndicatorButton<QCheckBox>;
+template class IndicatorButton<QRadioButton>;
+
+} // namespace detail
+
+OptionButton::OptionButton(const QString& text, QWidget* parent) : IndicatorButton(text, parent)
 {
     connect(this, &QAbstractButton::toggled, this, [this] { keepGroupStop(this); });
 }
@@ -340,7 +312,7 @@ void OptionButton::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (!group() || (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)) {
-        QRadioButton::keyPressEvent(event);
+        IndicatorButton::keyPressEvent(event);
         return;
     }
     QAbstractButton* next = neighbourTowards(this, key);
@@ -356,38 +328,15 @@ void OptionButton::keyPressEvent(QKeyEvent* event)
 
 void OptionButton::focusInEvent(QFocusEvent* event)
 {
-    QRadioButton::focusInEvent(event);
+    IndicatorButton::focusInEvent(event);
     keepGroupStop(this);
-}
-
-QRect OptionButton::indicatorRect() const
-{
-    return layoutOf(this, QStyle::SE_RadioButtonIndicator, m_layout).indicator;
-}
-
-void OptionButton::drawIndicator(QPainter& painter) const
-{
-    drawIndicatorOf(this, QStyle::PE_IndicatorRadioButton, styleOption(), painter);
-}
-
-void OptionButton::paintEvent(QPaintEvent*)
-{
-    paintButton(this, QStyle::CE_RadioButton, styleOption(), layoutOf(this, QStyle::SE_RadioButtonIndicator, m_layout));
-}
-
-QStyleOptionButton OptionButton::styleOption() const
-{
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text = visibleCaption(this, m_caption);
-    return option;
 }
 
 void CheckBox::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
-        QCheckBox::keyPressEvent(event);
+        IndicatorButton::keyPressEvent(event);
         return;
     }
     if (CheckBox* next = boxTowards(this, key)) {
@@ -402,21 +351,7 @@ void CheckBox::keyPressEvent(QKeyEvent* event)
 void CheckBox::mousePressEvent(QMouseEvent* event)
 {
     emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
-    QCheckBox::mousePressEvent(event);
-}
-
-bool CheckBox::event(QEvent* event)
-{
-    if (changesLayout(event))
-        ++layoutGeneration;
-    return handleShortcut(this, event) || QCheckBox::event(event);
-}
-
-bool OptionButton::event(QEvent* event)
-{
-    if (changesLayout(event))
-        ++layoutGeneration;
-    return handleShortcut(this, event) || QRadioButton::event(event);
+    IndicatorButton::mousePressEvent(event);
 }
 
 bool CommandButton::event(QEvent* event)
@@ -444,6 +379,63 @@ QList<QWidget*> Panel::readingOrder() const
             order.append(widget);
     }
     return order;
+}
+
+bool Panel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (event->type() == QEvent::ChildRemoved)
+            child->removeEventFilter(this);
+        else if (child->isWidgetType())
+            child->installEventFilter(this);
+        m_indicatorsMoved = true;
+    }
+    return QFrame::event(event);
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (movesIndicators(event))
+        m_indicatorsMoved = true;
+    else if (event->type() == QEvent::Paint && m_indicatorsMoved)
+        findIndicatorsBehind();
+    return QFrame::eventFilter(watched, event);
+}
+
+// At a scale such as 1.5 the strip that two neighbours share is rounded to
+// device pixels and may reach into an indicator, so there a neighbour's
+// indicator counts with a pixel around it.
+void Panel::findIndicatorsBehind()
+{
+    m_indicatorsMoved = false;
+    // Children run from back to front.
+    const QObjectList& controls = children();
+    for (qsizetype front = 0; front < controls.size(); ++front) {
+        auto* control = dynamic_cast<detail::Indicator*>(controls[front]);
+        if (!control)
+            continue;
+        const auto* widget = static_cast<const QWidget*>(controls[front]);
+        const QRect place = widget->geometry();
+        const qreal scale = widget->devicePixelRatio();
+        const int margin = scale == std::floor(scale) ? 0 : 1;
+        control->m_behind.clear();
+        for (qsizetype back = 0; back < front; ++back) {
+            // Where it lies first: of all the siblings only the neighbours do.
+            const QObject* sibling = controls[back];
+            if (!sibling || !sibling->isWidgetType())
+                continue;
+            const auto* neighbour = static_cast<const QWidget*>(sibling);
+            if (neighbour->isHidden() || !neighbour->geometry().intersects(place))
+                continue;
+            const auto* behind = dynamic_cast<const detail::Indicator*>(sibling);
+            if (!behind)
+                continue;
+            const QRect indicator = behind->indicatorRect().translated(neighbour->pos());
+            if (!indicator.isNull() && indicator.adjusted(-margin, -margin, margin, margin).intersects(place))
+                control->m_behind.append({behind, neighbour->pos() - widget->pos()});
+        }
+    }
 }
 
 void TextBox::setText(const QString& text)

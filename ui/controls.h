@@ -17,22 +17,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionButton>
 #include <QWidget>
 
 class QPainter;
 
 namespace ui {
 
+class Panel;
+
 namespace detail {
-// Where a check box or an option button draws its indicator, and which
-// neighbours behind it show theirs through it: worked out at a paint, and
-// again once any such control has moved, been restacked, shown or hidden.
-struct IndicatorLayout {
-    int generation = -1;
-    QRect indicator;
-    QList<QPointer<const QAbstractButton>> behind;
-};
+
 // What of its caption a check box or an option button draws, and what that
 // was worked out from.
 struct VisibleCaption {
@@ -41,51 +35,87 @@ struct VisibleCaption {
     int width = -1;
     QString shown;
 };
+
+// A check box or an option button as its panel and its neighbours see it:
+// where it draws its indicator and the drawing, in its own coordinates.
+// Neighbours overlap by a pixel; where the indicator of one behind reaches
+// into that strip, the one in front draws it over its own background: the
+// strip is the front one's, for clicks as for painting, and Qt would show
+// nothing else there. The panel tells each which neighbours those are.
+class Indicator {
+public:
+    virtual QRect indicatorRect() const = 0;
+    virtual void drawIndicator(QPainter& painter) const = 0;
+
+protected:
+    Indicator() = default;
+    Indicator(const Indicator&) = delete;
+    Indicator& operator=(const Indicator&) = delete;
+    ~Indicator() = default;
+
+    // Each neighbour's indicator, drawn where it lies over this control.
+    void drawBehind(QPainter& painter) const;
+    // Out of its panel, its neighbours there are none of its.
+    void forgetBehind() { m_behind.clear(); }
+
+private:
+    friend class ui::Panel;
+    // Worked out again before any paint once a neighbour has gone.
+    struct Behind {
+        const Indicator* control;
+        QPoint offset; // of its origin from this control's
+    };
+    QList<Behind> m_behind;
+};
+
+// What check boxes and option buttons share: a press anywhere over the
+// control counts, an access key acts at once, a long caption is cut to what
+// can show, and the indicators of neighbours behind show whole.
+template <class Button>
+class IndicatorButton : public Button, public Indicator {
+public:
+    using Button::Button;
+
+    QRect indicatorRect() const override;
+    void drawIndicator(QPainter& painter) const override;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    VisibleCaption m_caption;
+};
+
+extern template class IndicatorButton<QCheckBox>;
+extern template class IndicatorButton<QRadioButton>;
+
 } // namespace detail
 
-// Neighbouring check boxes and option buttons overlap by a pixel. Where the
-// indicator of one behind reaches into that strip, the one in front draws
-// it over its own background: the strip is the front one's, for clicks as
-// for painting, and Qt would show nothing else there.
-class CheckBox : public QCheckBox {
+class CheckBox : public detail::IndicatorButton<QCheckBox> {
     Q_OBJECT
 public:
-    using QCheckBox::QCheckBox;
-
-    // Where it draws its indicator, and the drawing, in its own coordinates.
-    QRect indicatorRect() const;
-    void drawIndicator(QPainter& painter) const;
+    using IndicatorButton::IndicatorButton;
 
 signals:
     // Any mouse button, before the toggle of the same click.
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
 
 protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     // The arrow keys lead to the box beside it that way on the screen.
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    QStyleOptionButton styleOption() const;
-
-    mutable detail::IndicatorLayout m_layout;
-    mutable detail::VisibleCaption m_caption;
 };
 
 // An option button of a group. The keyboard knows only the members that lie
 // inside the window: Tab stops at the selected one, or where none of them is
 // selected at the first of them, unselected; the arrow keys select the
 // nearest one that way.
-class OptionButton : public QRadioButton {
+class OptionButton : public detail::IndicatorButton<QRadioButton> {
     Q_OBJECT
 public:
     explicit OptionButton(const QString& text, QWidget* parent = nullptr);
-
-    QRect indicatorRect() const;
-    void drawIndicator(QPainter& painter) const;
 
     // Marks the button out among its group for assistive tools, as a colour
     // does for the eye: they read it as selected, with `why` as its
@@ -94,17 +124,10 @@ public:
     QString highlight() const { return m_highlight; }
 
 protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    QStyleOptionButton styleOption() const;
-
-    mutable detail::IndicatorLayout m_layout;
-    mutable detail::VisibleCaption m_caption;
     QString m_highlight;
 };
 
@@ -118,7 +141,10 @@ protected:
 };
 
 // Holds controls that a screen reader reads in the order given, whatever
-// order they are stacked in.
+// order they are stacked in; and, knowing the order they are stacked in,
+// tells each check box and option button which neighbours behind it it
+// draws the indicators of, worked out again before the next paint once any
+// child has come or gone, moved, been restacked, shown or hidden.
 class Panel : public QFrame {
     Q_OBJECT
 public:
@@ -128,8 +154,15 @@ public:
     // The controls given, then any other child in its own order.
     QList<QWidget*> readingOrder() const;
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void findIndicatorsBehind();
+
     QList<QPointer<QWidget>> m_order;
+    bool m_indicatorsMoved = true;
 };
 
 // Draws its picture from the top-left corner, one image pixel to one

@@ -3,6 +3,9 @@
 // indicator once and copies it after; every copy must be exactly what
 // Fusion itself draws there, in every state and colour scheme, and a
 // control whose background is not flat must be drawn by Fusion directly.
+// Where a neighbour in front covers part of an indicator, the neighbour
+// draws it whole, as its panel finds after any child moves, is restacked,
+// shown, hidden or goes.
 #include "controls.h"
 #include "fixture.h"
 
@@ -36,7 +39,20 @@ QImage paint(const QStyle& style, QStyle::PrimitiveElement element, QStyle::Stat
     return image;
 }
 
+enum class Change { None, Lowered, Shown, MovedIn, Hidden, Deleted, MovedAway };
+
+QAbstractButton* makeControl(bool option, ui::Panel* panel)
+{
+    QAbstractButton* control = option ? static_cast<QAbstractButton*>(new ui::OptionButton(u"Option"_s, panel))
+                                      : new ui::CheckBox(u"Box"_s, panel);
+    control->setAutoFillBackground(true);
+    control->setBackgroundRole(QPalette::Window);
+    return control;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestIndicators : public QObject {
     Q_OBJECT
@@ -45,6 +61,8 @@ private slots:
     void sameAsFusion_data();
     void sameAsFusion();
     void textureBehindIsDrawnDirectly();
+    void coveredIndicatorFollowsItsNeighbours_data();
+    void coveredIndicatorFollowsItsNeighbours();
 };
 
 void TestIndicators::sameAsFusion_data()
@@ -128,6 +146,101 @@ void TestIndicators::textureBehindIsDrawnDirectly()
         return image;
     };
     QCOMPARE(paintOnPattern(*QApplication::style()), paintOnPattern(*fusion));
+}
+
+void TestIndicators::coveredIndicatorFollowsItsNeighbours_data()
+{
+    QTest::addColumn<bool>("optionBehind");
+    QTest::addColumn<bool>("optionInFront");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("whole"); // else none of it shows
+
+    const QList<std::tuple<const char*, Change, bool>> changes{
+        {"in front from the start", Change::None, true},
+        {"lowered behind it", Change::Lowered, true},
+        {"shown over it", Change::Shown, true},
+        {"moved over it", Change::MovedIn, true},
+        {"hidden", Change::Hidden, false},
+        {"deleted", Change::Deleted, false},
+        {"moved away", Change::MovedAway, false},
+    };
+    const QList<std::tuple<const char*, bool, bool>> kinds{
+        {"box behind box", false, false},
+        {"option behind box", true, false},
+        {"box behind option", false, true},
+    };
+    for (const auto& [kindName, optionBehind, optionInFront] : kinds) {
+        for (const auto& [changeName, change, whole] : changes)
+            QTest::addRow("%s, %s", kindName, changeName) << optionBehind << optionInFront << change << whole;
+    }
+}
+
+void TestIndicators::coveredIndicatorFollowsItsNeighbours()
+{
+    QFETCH(bool, optionBehind);
+    QFETCH(bool, optionInFront);
+    QFETCH(Change, change);
+    QFETCH(bool, whole);
+
+    const QColor background(0x004000);
+    ui::Panel panel;
+    panel.resize(200, 100);
+    panel.setAutoFillBackground(true);
+    QPalette palette = panel.palette();
+    palette.setColor(QPalette::Window, background);
+    panel.setPalette(palette);
+
+    // The one that is watched, and its neighbour, whose bottom rows cover
+    // the top two of its indicator; made in front of it, or behind it where
+    // it is to be lowered.
+    const QRect place(10, 40, 80, 17);
+    QAbstractButton* inFront = change == Change::Lowered ? makeControl(optionInFront, &panel) : nullptr;
+    QAbstractButton* watched = makeControl(optionBehind, &panel);
+    watched->setGeometry(place);
+    const QRect indicator = dynamic_cast<const ui::detail::Indicator&>(*watched).indicatorRect().translated(
+        place.topLeft());
+    if (!inFront)
+        inFront = makeControl(optionInFront, &panel);
+    const QPoint covering(place.left(), indicator.top() + 2 - place.height());
+    inFront->setGeometry(QRect(change == Change::MovedIn ? QPoint(100, 0) : covering, place.size()));
+    if (change == Change::Shown)
+        inFront->hide();
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage wholeIndicator = watched->grab(indicator.translated(-place.topLeft())).toImage();
+    (void)panel.grab(); // the neighbours as they stand before the change
+
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::Lowered:
+        watched->lower();
+        break;
+    case Change::Shown:
+        inFront->show();
+        break;
+    case Change::MovedIn:
+        inFront->move(covering);
+        break;
+    case Change::Hidden:
+        watched->hide();
+        break;
+    case Change::Deleted:
+        delete watched;
+        break;
+    case Change::MovedAway:
+        watched->move(100, 60);
+        break;
+    }
+    const QImage shown = panel.grab(indicator).toImage();
+    if (whole) {
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), wholeIndicator.convertToFormat(QImage::Format_RGB32));
+        return;
+    }
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            QCOMPARE(QColor(shown.pixel(x, y)), background);
+    }
 }
 
 QTEST_MAIN(TestIndicators)

@@ -518,11 +518,9 @@ void PicturePanel::updateMark()
     update(QRegion(rect()) - QRegion(rect().adjusted(1, 1, -1, -1)));
 }
 
-QLabel* makeLabel(QWidget* parent, look::Twips place, const QString& text, const QFont& font, QColor colour,
-                  Qt::Alignment alignment)
+QLabel* makeLabel(QWidget* parent, const QString& text, const QFont& font, QColor colour, Qt::Alignment alignment)
 {
     auto* label = new QLabel(text, parent);
-    label->setGeometry(look::toPixels(place));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment);
     label->setFont(font);

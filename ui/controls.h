@@ -225,9 +225,9 @@ void announce(QWidget* control, const QString& text);
 // The control's last answer; none before the first.
 Announcement* announcementOf(const QWidget* control);
 
-// A fixed text of either window: plain text at its place, in its own font
-// and colour, over its container's background.
-QLabel* makeLabel(QWidget* parent, look::Twips place, const QString& text, const QFont& font, QColor colour,
+// A fixed text of either window: plain text in its own font and colour,
+// over its container's background.
+QLabel* makeLabel(QWidget* parent, const QString& text, const QFont& font, QColor colour,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 } // namespace ui

@@ -2,6 +2,7 @@
 #include "frmAbout.h"
 
 #include "controls.h"
+#include "design.h"
 #include "look/colours.h"
 #include "look/faces.h"
 #include "look/twips.h"
@@ -22,16 +23,16 @@ namespace {
 // ---- The box and its controls, in twips ---------------------------------------
 
 constexpr Twips ClientArea{0, 0, 4245, 2640};
-// A 2-pixel rule from x 240 to x 4005, between the titles and the credits.
-constexpr Twips Line1Place{240, 855, 3765, 30};
-constexpr Twips OkPlace{2835, 2175, 1320, 375};
+
+using ui::design::NoTab;
+using ui::design::Single;
 
 enum class Face { Window, Title, Written, Credit };
 
-struct Label {
-    const char* name;
-    QLabel* frmAbout::*label;
-    Twips place;
+// A control of the box with what it shows: a label its text, face, colour
+// and alignment, the rule its colour, OK its caption.
+struct Part : ui::design::Control {
+    QLabel* frmAbout::*label; // where the box keeps a label
     const char16_t* text;
     Face face;
     const QColor& colour;
@@ -40,30 +41,63 @@ struct Label {
 
 constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
+const QString Rule = u"Line1"_s;
 
-// Top to bottom, as they are read, and back to front: each label lies in
-// front of those above it, so Label3 covers the foot of Label2.
-const std::array<Label, 7> Labels{{
-    {"Label2", &frmAbout::Label2, {0, 0, 4230, 435}, u"Velmora", Face::Title, look::AboutText, Centred},
-    {"Label3", &frmAbout::Label3, {0, 375, 4230, 390}, u"Civilizations", Face::Title, look::AboutText, Centred},
-    {"Label4", &frmAbout::Label4, {225, 960, 1350, 225}, u"Written by:", Face::Written, look::WrittenByText, Left},
-    {"Label5",
+// Top to bottom, as they are read. Each label lies in front of those above
+// it, so Label3 covers the foot of Label2; the rule lies behind the credits,
+// OK in front of everything.
+const std::array<Part, 9> Parts{{
+    {{"Label2", Single, {}, {0, 0, 4230, 435}, 2, 8},
+     &frmAbout::Label2,
+     u"Velmora",
+     Face::Title,
+     look::AboutText,
+     Centred},
+    {{"Label3", Single, {}, {0, 375, 4230, 390}, 3, 7},
+     &frmAbout::Label3,
+     u"Civilizations",
+     Face::Title,
+     look::AboutText,
+     Centred},
+    // A 2-pixel rule from x 240 to x 4005, between the titles and the credits.
+    {{"Line1", Single, {}, {240, 855, 3765, 30}, NoTab, 6}, nullptr, u"", Face::Window, look::AboutSeparator, Left},
+    {{"Label4", Single, {}, {225, 960, 1350, 225}, 4, 5},
+     &frmAbout::Label4,
+     u"Written by:",
+     Face::Written,
+     look::WrittenByText,
+     Left},
+    {{"Label5", Single, {}, {465, 1215, 2955, 225}, 5, 4},
      &frmAbout::Label5,
-     {465, 1215, 2955, 225},
      u"Oren Valdaine (Ashcrow)",
      Face::Credit,
      look::AboutText,
      Left},
-    {"Label6", &frmAbout::Label6, {465, 1470, 1515, 225}, u"ov@example.org", Face::Credit, look::AboutText, Left},
-    {"Label7",
+    {{"Label6", Single, {}, {465, 1470, 1515, 225}, 6, 3},
+     &frmAbout::Label6,
+     u"ov@example.org",
+     Face::Credit,
+     look::AboutText,
+     Left},
+    {{"Label7", Single, {}, {465, 1740, 2955, 225}, 7, 2},
      &frmAbout::Label7,
-     {465, 1740, 2955, 225},
      u"https://example.org/velmora",
      Face::Credit,
      look::AboutText,
      Left},
-    {"Label1", &frmAbout::Label1, {150, 2280, 885, 225}, u"Version 1.0", Face::Window, look::AboutText, Left},
+    {{"Label1", Single, {}, {150, 2280, 885, 225}, 1, 1},
+     &frmAbout::Label1,
+     u"Version 1.0",
+     Face::Window,
+     look::AboutText,
+     Left},
+    {{"Command1", Single, {}, {2835, 2175, 1320, 375}, 0, 0}, nullptr, u"&OK", Face::Window, look::AboutText, Left},
 }};
+
+QString nameOf(const Part& p)
+{
+    return QString::fromLatin1(p.name.data(), qsizetype(p.name.size()));
+}
 
 QFont fontFor(Face face)
 {
@@ -83,9 +117,9 @@ QFont fontFor(Face face)
     }
     // One size for all labels of a face, at which each of them fits.
     QList<look::FixedText> texts;
-    for (const Label& l : Labels) {
-        if (l.face == face)
-            texts.append({QString::fromUtf16(l.text), toPixels(l.place).size()});
+    for (const Part& p : Parts) {
+        if (p.label && p.face == face)
+            texts.append({QString::fromUtf16(p.text), toPixels(p.place).size()});
     }
     return look::fitted(font, texts);
 }
@@ -108,32 +142,30 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setAutoFillBackground(true);
 
     QStringList texts;
-    for (const Label& l : Labels) {
-        QLabel* label = ui::makeLabel(this, l.place, QString::fromUtf16(l.text), fontFor(l.face), l.colour,
-                                      l.alignment);
-        label->setObjectName(QLatin1StringView(l.name));
-        this->*l.label = label;
-        texts << label->text();
-    }
+    ui::design::build<Part>(*this, Parts, [&](const Part& p, QWidget* container) -> QWidget* {
+        QWidget* control = nullptr;
+        if (p.label) {
+            QLabel* label = ui::makeLabel(container, QString::fromUtf16(p.text), fontFor(p.face), p.colour,
+                                          p.alignment);
+            this->*p.label = label;
+            texts << label->text();
+            control = label;
+        } else if (nameOf(p) == Rule) {
+            control = Line1 = new QWidget(container);
+            Line1->setAutoFillBackground(true);
+            look::setColour(Line1, QPalette::Window, p.colour);
+        } else {
+            control = Command1 = new ui::CommandButton(QString::fromUtf16(p.text), container);
+            Command1->setDefault(true);
+        }
+        control->setObjectName(nameOf(p));
+        return control;
+    });
     // A screen reader reads the box whole as it opens, from its description,
     // where it finds no text of its own to read instead: "Written by:" is
     // the label of the author's line, which it would read alone.
     setAccessibleDescription(texts.join(u'\n'));
     Label4->setBuddy(Label5);
-
-    // The rule lies among the labels as a screen reader meets them, behind
-    // the credits; OK lies in front of everything.
-    Line1 = new QWidget(this);
-    Line1->setObjectName(u"Line1"_s);
-    Line1->setGeometry(toPixels(Line1Place));
-    Line1->setAutoFillBackground(true);
-    look::setColour(Line1, QPalette::Window, look::AboutSeparator);
-    Line1->stackUnder(Label4);
-
-    Command1 = new ui::CommandButton(u"&OK"_s, this);
-    Command1->setObjectName(u"Command1"_s);
-    Command1->setGeometry(toPixels(OkPlace));
-    Command1->setDefault(true);
 
     connect(Command1, &QAbstractButton::clicked, this, &frmAbout::Command1_Click);
     windowsystem::holdBoxInWindow(this);

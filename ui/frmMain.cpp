@@ -3,6 +3,7 @@
 
 #include "answer.h"
 #include "controls.h"
+#include "design.h"
 #include "displaytext.h"
 #include "frmAbout.h"
 #include "look/colours.h"
@@ -25,8 +26,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 using civdata::CivCount;
@@ -123,80 +125,6 @@ constexpr std::array<int, TechCount> TechTabIndex{
     51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 91, 92, 93, 61, 62, 63, 94,
 };
 
-// Picture1's controls front to back, as the design stacks them, each with
-// its tab index: one table for where each lies and when it is reached. The
-// panels themselves come in the tab chain too, for screen readers.
-enum class Part { Frame2, Picture1, Picture2, Blank, Clear, Match, About, AbilitiesHeading, Skills, Civ };
-struct Placed {
-    Part part;
-    int index; // of a civilization button
-    int tab;
-};
-constexpr std::array<Placed, 23> Picture1FrontToBack{{
-    {Part::About, 0, 96},
-    {Part::Civ, 15, 85},
-    {Part::Civ, 14, 84},
-    {Part::Civ, 13, 83},
-    {Part::Civ, 12, 82},
-    {Part::Picture2, 0, 81},
-    {Part::Blank, 0, 0},
-    {Part::Civ, 3, 80},
-    {Part::Civ, 0, 77},
-    {Part::Civ, 1, 76},
-    {Part::Civ, 2, 75},
-    {Part::Civ, 4, 74},
-    {Part::Civ, 5, 73},
-    {Part::Civ, 6, 72},
-    {Part::Civ, 7, 71},
-    {Part::Civ, 8, 70},
-    {Part::Civ, 9, 69},
-    {Part::Civ, 10, 68},
-    {Part::Civ, 11, 67},
-    {Part::Match, 0, 66},
-    {Part::Clear, 0, 65},
-    {Part::Skills, 0, 79},
-    {Part::AbilitiesHeading, 0, 78},
-}};
-constexpr std::array<Placed, 2> Panels{{{Part::Frame2, 0, 1}, {Part::Picture1, 0, 64}}};
-
-constexpr bool everyCivPlacedOnce()
-{
-    std::array<int, CivCount> seen{};
-    for (const Placed& p : Picture1FrontToBack) {
-        if (p.part == Part::Civ)
-            ++seen[std::size_t(p.index)];
-    }
-    return std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
-}
-static_assert(everyCivPlacedOnce());
-
-QWidget* controlOf(const frmMain& w, const Placed& p)
-{
-    switch (p.part) {
-    case Part::Frame2:
-        return w.Frame2;
-    case Part::Picture1:
-        return w.Picture1;
-    case Part::Picture2:
-        return w.Picture2;
-    case Part::Blank:
-        return w.optBlank;
-    case Part::Clear:
-        return w.cmdClear;
-    case Part::Match:
-        return w.cmdMatch;
-    case Part::About:
-        return w.cmdAbout;
-    case Part::AbilitiesHeading:
-        return w.Label1[AbilitiesHeading];
-    case Part::Skills:
-        return w.lblSkills;
-    case Part::Civ:
-        return w.optCiv[p.index];
-    }
-    return nullptr;
-}
-
 constexpr bool isHeadingSlot(int column, int slot)
 {
     return std::any_of(Headings.begin(), Headings.end(),
@@ -235,15 +163,93 @@ constexpr Twips civPlace(int c)
     return {CivLeft + CivColumnStep * (c % 4), CivRowTops[c / 4], CivWidth, CivHeight};
 }
 
-// ---- Control factory ----------------------------------------------------------
+// ---- The design: each control's container, place, tab index and stacking -----
 
-template <class Button>
-Button* makeButton(QWidget* parent, Twips place, const QString& caption)
+using ui::design::Control;
+using ui::design::Single;
+
+// The civilization buttons' tab indices, and their ranks among Picture1's
+// controls, 0 in front.
+constexpr std::array<int, CivCount> CivTabIndex{77, 76, 75, 80, 74, 73, 72, 71, 70, 69, 68, 67, 82, 83, 84, 85};
+constexpr std::array<int, CivCount> CivRank{8, 9, 10, 7, 11, 12, 13, 14, 15, 16, 17, 18, 4, 3, 2, 1};
+
+// The panels, in the order a screen reader reads them; then Picture1's
+// other controls. The panels come in the tab chain too, for screen readers.
+constexpr std::array<Control, 3> Panels{{
+    {"Frame2", Single, {}, Frame2Place, 1, 1},
+    {"Picture1", Single, {}, Picture1Place, 64, 0},
+    {"Picture2", Single, "Picture1", Picture2Place, 81, 5},
+}};
+constexpr std::array<Control, 6> Picture1Controls{{
+    {"Label1", AbilitiesHeading, "Picture1", AbilitiesHeadingPlace, 78, 22},
+    {"lblSkills", Single, "Picture1", SkillsPlace, 79, 21},
+    {"cmdClear", Single, "Picture1", ClearPlace, 65, 20},
+    {"cmdMatch", Single, "Picture1", MatchPlace, 66, 19},
+    {"cmdAbout", Single, "Picture1", AboutPlace, 96, 0},
+    {"optBlank", Single, "Picture1", BlankPlace, 0, 6},
+}};
+
+constexpr std::size_t ControlCount = Panels.size() + Headings.size() + Picture1Controls.size()
+    + std::size_t(CivCount + TechCount);
+
+// Every control, in the order made: the panels, the headings, the
+// abilities box and the commands, the civilization buttons, the item boxes.
+// Frame2 stacks its headings at the back, then its boxes, the highest tab
+// index in front; each heading reads just before the first box of its
+// category.
+constexpr std::array<Control, ControlCount> design()
 {
-    auto* button = new Button(caption, parent);
-    button->setGeometry(toPixels(place));
-    return button;
+    std::array<Control, ControlCount> controls{};
+    std::size_t n = 0;
+    for (const Control& c : Panels)
+        controls[n++] = c;
+    for (std::size_t k = 0; k < Headings.size(); ++k) {
+        const Heading& h = Headings[k];
+        controls[n++] = {"Label1",
+                         int(k),
+                         "Frame2",
+                         techPlace(h.column, h.slot),
+                         TechTabIndex[std::size_t(firstBoxUnder(h))],
+                         int(TechCount + Headings.size() - 1 - k)};
+    }
+    for (const Control& c : Picture1Controls)
+        controls[n++] = c;
+    for (int c = 0; c < CivCount; ++c)
+        controls[n++] = {"optCiv", c, "Picture1", civPlace(c), CivTabIndex[std::size_t(c)], CivRank[std::size_t(c)]};
+    int t = 0;
+    for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
+        for (int slot = 0; slot < TechColumnSlots[std::size_t(column)]; ++slot) {
+            if (isHeadingSlot(column, slot))
+                continue;
+            const int tab = TechTabIndex[std::size_t(t)];
+            const auto infront = std::count_if(TechTabIndex.begin(), TechTabIndex.end(),
+                                               [&](int i) { return i > tab; });
+            controls[n++] = {"chkStat", t++, "Frame2", techPlace(column, slot), tab, int(infront)};
+        }
+    }
+    return controls;
 }
+constexpr std::array<Control, ControlCount> Design = design();
+
+// Each container's ranks run 0, 1, 2 ... without a gap or a tie.
+constexpr bool ranksStackEachContainer()
+{
+    for (const Control& c : Design) {
+        int holds = 0, below = 0;
+        for (const Control& other : Design) {
+            if (other.parent == c.parent) {
+                ++holds;
+                below += other.rank < c.rank ? 1 : 0;
+                if (&other != &c && other.rank == c.rank)
+                    return false;
+            }
+        }
+        if (c.rank >= holds || below != c.rank)
+            return false;
+    }
+    return true;
+}
+static_assert(ranksStackEachContainer());
 
 } // namespace
 
@@ -266,11 +272,7 @@ frmMain::frmMain(civdata::DataFile file, QWidget* parent) : QWidget(parent), m_f
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    createPanels();
-    createCivButtons();
-    createItemBoxes();
-    setStacking();
-    setTabOrder();
+    createControls();
     followScheme();
     connectReactions();
     windowsystem::addOwnTitleBar(this);
@@ -336,46 +338,85 @@ void frmMain::followScheme()
     Picture2->setMarkColour(mark);
 }
 
-// The controls are made in the order a screen reader meets them: panels,
-// headings, the abilities box and the commands, then the civilization
-// buttons, then the item boxes.
-void frmMain::createPanels()
+void frmMain::createControls()
 {
-    // Frame2 first: a screen reader reads the window's panels in the order made.
-    Frame2 = new ui::Panel(this);
-    Frame2->setGeometry(toPixels(Frame2Place));
-    Frame2->setFrameShape(QFrame::NoFrame);
-    Frame2->setAutoFillBackground(true);
-    Frame2->setBackgroundRole(QPalette::Window);
-    setColour(Frame2, QPalette::Window, look::BottomPanel);
-    Frame2->setAccessibleName(u"Items"_s);
-
-    Picture1 = new ui::PicturePanel(look::texture(toPixels(Picture1Place).size()), this);
-    Picture1->setGeometry(toPixels(Picture1Place));
-    Picture1->setBackgroundRole(QPalette::Window);
-    setColour(Picture1, QPalette::Window, look::TopPanel);
-    Picture1->setAccessibleName(u"Civilizations"_s);
-
-    Picture2 = new ui::PicturePanel(look::logo(), Picture1);
-    Picture2->setGeometry(toPixels(Picture2Place));
-    Picture2->setBackgroundRole(QPalette::Button);
-    Picture2->setAccessibleName(u"Velmora logo"_s);
-
+    m_civGroup = new QButtonGroup(this);
+    m_civGroup->setExclusive(true);
     // One size for all headings, at which each of them fits.
     QList<look::FixedText> headings{{AbilitiesCaption, toPixels(AbilitiesHeadingPlace).size()}};
     for (std::size_t k = 0; k < Headings.size(); ++k)
         headings.append({headingCaption(k), toPixels(techPlace(Headings[k].column, Headings[k].slot)).size()});
-    const QFont headingFont = look::fitted(look::headingFont(), headings);
-    for (int k = 0; k < int(Headings.size()); ++k) {
-        const Heading& h = Headings[k];
-        Label1[k] = ui::makeLabel(Frame2, techPlace(h.column, h.slot), headingCaption(k), headingFont,
-                                  look::HeadingText);
-    }
-    Label1[AbilitiesHeading] = ui::makeLabel(Picture1, AbilitiesHeadingPlace, AbilitiesCaption, headingFont,
-                                             look::AbilitiesHeadingText);
+    m_headingFont = look::fitted(look::headingFont(), headings);
 
-    lblSkills = new ui::TextBox(Picture1);
-    lblSkills->setGeometry(toPixels(SkillsPlace));
+    using Maker = QWidget* (frmMain::*)(const Control&, QWidget*);
+    const std::array<std::pair<std::string_view, Maker>, 9> makers{{
+        {"Frame2", &frmMain::makePanel},
+        {"Picture1", &frmMain::makePanel},
+        {"Picture2", &frmMain::makePanel},
+        {"Label1", &frmMain::makeText},
+        {"lblSkills", &frmMain::makeText},
+        {"cmdClear", &frmMain::makeCommand},
+        {"cmdMatch", &frmMain::makeCommand},
+        {"cmdAbout", &frmMain::makeCommand},
+        {"optBlank", &frmMain::makeCivButton},
+    }};
+    ui::design::build<Control>(*this, Design, [&](const Control& c, QWidget* container) {
+        if (c.name == "optCiv")
+            return makeCivButton(c, container);
+        if (c.name == "chkStat")
+            return makeItemBox(c, container);
+        const auto maker = std::find_if(makers.begin(), makers.end(), [&](const auto& m) { return m.first == c.name; });
+        Q_ASSERT(maker != makers.end());
+        return (this->*maker->second)(c, container);
+    });
+}
+
+QWidget* frmMain::makePanel(const Control& c, QWidget* container)
+{
+    if (c.name == "Frame2") {
+        Frame2 = new ui::Panel(container);
+        Frame2->setFrameShape(QFrame::NoFrame);
+        Frame2->setAutoFillBackground(true);
+        Frame2->setBackgroundRole(QPalette::Window);
+        setColour(Frame2, QPalette::Window, look::BottomPanel);
+        Frame2->setAccessibleName(u"Items"_s);
+        // Unchecked boxes take the panel's palette: set once, not on each box.
+        QPalette boxPalette = Frame2->palette();
+        boxPalette.setColor(QPalette::Window, look::BottomPanel);
+        boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
+        boxPalette.setColor(QPalette::Base, look::MarkFace);
+        boxPalette.setColor(QPalette::Text, look::Mark);
+        m_boxPalettes[0] = boxPalette;
+        boxPalette.setColor(QPalette::WindowText, look::CheckedText);
+        m_boxPalettes[1] = boxPalette;
+        Frame2->setPalette(m_boxPalettes[0]);
+        return Frame2;
+    }
+    if (c.name == "Picture1") {
+        Picture1 = new ui::PicturePanel(look::texture(toPixels(c.place).size()), container);
+        Picture1->setBackgroundRole(QPalette::Window);
+        setColour(Picture1, QPalette::Window, look::TopPanel);
+        Picture1->setAccessibleName(u"Civilizations"_s);
+        return Picture1;
+    }
+    Picture2 = new ui::PicturePanel(look::logo(), container);
+    Picture2->setBackgroundRole(QPalette::Button);
+    Picture2->setAccessibleName(u"Velmora logo"_s);
+    return Picture2;
+}
+
+QWidget* frmMain::makeText(const Control& c, QWidget* container)
+{
+    if (c.name == "Label1") {
+        const bool abilities = c.index == AbilitiesHeading;
+        Label1[std::size_t(c.index)] = ui::makeLabel(container,
+                                                     abilities ? AbilitiesCaption
+                                                               : headingCaption(std::size_t(c.index)),
+                                                     m_headingFont,
+                                                     abilities ? look::AbilitiesHeadingText : look::HeadingText);
+        return Label1[std::size_t(c.index)];
+    }
+    lblSkills = new ui::TextBox(container);
     lblSkills->setTextFormat(Qt::PlainText);
     lblSkills->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblSkills->setWordWrap(true);
@@ -383,119 +424,58 @@ void frmMain::createPanels()
     lblSkills->setAutoFillBackground(true);
     lblSkills->setBackgroundRole(QPalette::Base);
     Label1[AbilitiesHeading]->setBuddy(lblSkills);
-
-    cmdClear = makeButton<ui::CommandButton>(Picture1, ClearPlace, u"&Clear"_s);
-    cmdMatch = makeButton<ui::CommandButton>(Picture1, MatchPlace, u"&Match"_s);
-    cmdAbout = makeButton<ui::CommandButton>(Picture1, AboutPlace, u"&About"_s);
+    return lblSkills;
 }
 
-void frmMain::createCivButtons()
+QWidget* frmMain::makeCommand(const Control& c, QWidget* container)
 {
-    m_civGroup = new QButtonGroup(this);
-    m_civGroup->setExclusive(true);
-    optBlank = makeButton<ui::OptionButton>(Picture1, BlankPlace, u"Option1"_s);
-    optBlank->setAccessibleName(u"No civilization selected"_s);
-    // Never seen, so never where the keyboard is.
-    optBlank->setFocusPolicy(Qt::NoFocus);
-    m_civGroup->addButton(optBlank);
+    const std::array<std::tuple<std::string_view, QString, ui::CommandButton * frmMain::*>, 3> commands{{
+        {"cmdClear", u"&Clear"_s, &frmMain::cmdClear},
+        {"cmdMatch", u"&Match"_s, &frmMain::cmdMatch},
+        {"cmdAbout", u"&About"_s, &frmMain::cmdAbout},
+    }};
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const auto& command) { return std::get<0>(command) == c.name; });
+    return this->*std::get<2>(*command) = new ui::CommandButton(std::get<1>(*command), container);
+}
 
-    // One palette for each kind of control, set once each: a palette change
-    // reaches every widget through an event, so each colour would cost a round.
-    QPalette civPalette = Picture1->palette();
-    civPalette.setColor(QPalette::Window, look::PlainCiv);
-    civPalette.setColor(QPalette::Base, look::MarkFace);
-    civPalette.setColor(QPalette::Text, look::Mark);
-    // The first button keeps the scheme's own option-button text colour (followScheme).
-    QPalette blackCivPalette = civPalette;
-    blackCivPalette.setColor(QPalette::WindowText, look::CivText);
-    const QFont civFont = look::civFont();
-    for (int c = 0; c < CivCount; ++c) {
-        auto* button = makeButton<ui::OptionButton>(Picture1, civPlace(c), QString());
-        button->setFont(civFont);
-        button->setAutoFillBackground(true);
-        button->setBackgroundRole(QPalette::Window);
-        button->setPalette(c == 0 ? civPalette : blackCivPalette);
-        m_civGroup->addButton(button);
-        optCiv[c] = button;
+QWidget* frmMain::makeCivButton(const Control& c, QWidget* container)
+{
+    if (c.index == Single) {
+        optBlank = new ui::OptionButton(u"Option1"_s, container);
+        optBlank->setAccessibleName(u"No civilization selected"_s);
+        // Never seen, so never where the keyboard is.
+        optBlank->setFocusPolicy(Qt::NoFocus);
+        m_civGroup->addButton(optBlank);
+        // One palette for each kind of button, set once each: a palette change
+        // reaches every widget through an event, so each colour would cost a round.
+        QPalette civPalette = Picture1->palette();
+        civPalette.setColor(QPalette::Window, look::PlainCiv);
+        civPalette.setColor(QPalette::Base, look::MarkFace);
+        civPalette.setColor(QPalette::Text, look::Mark);
+        m_civPalettes[0] = civPalette;
+        // The first button keeps the scheme's own option-button text colour (followScheme).
+        civPalette.setColor(QPalette::WindowText, look::CivText);
+        m_civPalettes[1] = civPalette;
+        return optBlank;
     }
+    auto* button = new ui::OptionButton(QString(), container);
+    button->setFont(look::civFont());
+    button->setAutoFillBackground(true);
+    button->setBackgroundRole(QPalette::Window);
+    button->setPalette(m_civPalettes[c.index == 0 ? 0 : 1]);
+    m_civGroup->addButton(button);
+    optCiv[std::size_t(c.index)] = button;
+    return button;
 }
 
-void frmMain::createItemBoxes()
+QWidget* frmMain::makeItemBox(const Control& c, QWidget* container)
 {
-    QPalette boxPalette = Frame2->palette();
-    boxPalette.setColor(QPalette::Window, look::BottomPanel);
-    boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
-    boxPalette.setColor(QPalette::Base, look::MarkFace);
-    boxPalette.setColor(QPalette::Text, look::Mark);
-    m_boxPalettes[0] = boxPalette;
-    boxPalette.setColor(QPalette::WindowText, look::CheckedText);
-    m_boxPalettes[1] = boxPalette;
-    // Unchecked boxes take the panel's palette: set once, not on each box.
-    Frame2->setPalette(m_boxPalettes[0]);
-
-    int t = 0;
-    for (int column = 0; column < int(TechColumnLefts.size()); ++column) {
-        for (int slot = 0; slot < TechColumnSlots[column]; ++slot) {
-            if (isHeadingSlot(column, slot))
-                continue;
-            auto* box = makeButton<ui::CheckBox>(Frame2, techPlace(column, slot), QString());
-            box->setAutoFillBackground(true);
-            box->setBackgroundRole(QPalette::Window);
-            chkStat[t++] = box;
-        }
-    }
-    Q_ASSERT(t == TechCount);
-}
-
-void frmMain::setStacking()
-{
-    // Raising back to front leaves the first in front.
-    for (auto p = Picture1FrontToBack.rbegin(); p != Picture1FrontToBack.rend(); ++p)
-        controlOf(*this, *p)->raise();
-
-    // Frame2: headings at the back, then boxes with the highest tab index in front.
-    for (int k = 0; k < AbilitiesHeading; ++k)
-        Label1[k]->raise();
-    std::array<int, TechCount> byTab{};
-    for (int t = 0; t < TechCount; ++t)
-        byTab[t] = t;
-    std::sort(byTab.begin(), byTab.end(), [](int a, int b) { return TechTabIndex[a] < TechTabIndex[b]; });
-    for (int t : byTab)
-        chkStat[t]->raise();
-}
-
-void frmMain::setTabOrder()
-{
-    // Every control by its tab index, doubled to leave room between; the
-    // labels and panels, which take no focus, hold their places for screen
-    // readers. Each heading reads just before the first box of its category.
-    std::vector<std::pair<int, QWidget*>> chain;
-    chain.reserve(Panels.size() + Picture1FrontToBack.size() + TechCount + Headings.size());
-    for (const Placed& p : Panels)
-        chain.emplace_back(2 * p.tab, controlOf(*this, p));
-    for (const Placed& p : Picture1FrontToBack)
-        chain.emplace_back(2 * p.tab, controlOf(*this, p));
-    for (int t = 0; t < TechCount; ++t)
-        chain.emplace_back(2 * TechTabIndex[t], chkStat[t]);
-    for (int k = 0; k < int(Headings.size()); ++k)
-        chain.emplace_back(2 * TechTabIndex[firstBoxUnder(Headings[k])] - 1, Label1[k]);
-    std::sort(chain.begin(), chain.end());
-
-    QWidget* previous = nullptr;
-    QList<QWidget*> top, bottom;
-    for (const auto& [index, control] : chain) {
-        if (control->focusPolicy() != Qt::NoFocus) {
-            if (previous)
-                QWidget::setTabOrder(previous, control);
-            previous = control;
-        }
-        if (control->parentWidget() == Picture1)
-            top.append(control);
-        else if (control->parentWidget() == Frame2)
-            bottom.append(control);
-    }
-    Picture1->setReadingOrder(top);
-    Frame2->setReadingOrder(bottom);
+    auto* box = new ui::CheckBox(QString(), container);
+    box->setAutoFillBackground(true);
+    box->setBackgroundRole(QPalette::Window);
+    chkStat[std::size_t(c.index)] = box;
+    return box;
 }
 
 void frmMain::connectReactions()

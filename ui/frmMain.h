@@ -6,6 +6,7 @@
 #include "answer.h"
 #include "civdata.h"
 
+#include <QFont>
 #include <QPalette>
 #include <QWidget>
 #include <array>
@@ -21,6 +22,9 @@ class OptionButton;
 class Panel;
 class PicturePanel;
 class TextBox;
+namespace design {
+struct Control;
+}
 } // namespace ui
 class frmAbout;
 
@@ -70,12 +74,14 @@ private slots:
     void copyAnswer();
 
 private:
-    void createPanels();
-    void createCivButtons();
-    void createItemBoxes();
+    // Every control, made from the window's design.
+    void createControls();
+    QWidget* makePanel(const ui::design::Control& c, QWidget* container);
+    QWidget* makeText(const ui::design::Control& c, QWidget* container);
+    QWidget* makeCommand(const ui::design::Control& c, QWidget* container);
+    QWidget* makeCivButton(const ui::design::Control& c, QWidget* container);
+    QWidget* makeItemBox(const ui::design::Control& c, QWidget* container);
     void connectReactions();
-    void setTabOrder(); // and the order in which screen readers read
-    void setStacking();
     // The scheme's colours where they lie over the window's fixed ones.
     void followScheme();
     // A civilization button's background, and for assistive tools whether Match found it.
@@ -96,6 +102,9 @@ private:
     QButtonGroup* m_civGroup = nullptr;
     // A box's palette, unchecked and checked: made once, as a pick sets dozens.
     std::array<QPalette, 2> m_boxPalettes;
+    // The first civilization button's palette and the others', as they are made.
+    std::array<QPalette, 2> m_civPalettes;
+    QFont m_headingFont;         // of every heading, as they are made
     frmAbout* m_about = nullptr; // made at the first About; this window owns it
     bool m_aboutShowing = false;
     bool m_aboutAgain = false;

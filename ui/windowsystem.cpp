@@ -2,8 +2,7 @@
 #include "windowsystem.h"
 
 #include "titlebar.h"
-#include "windowsystem_wayland.h"
-#include "windowsystem_x11.h"
+#include "windowsystem_p.h"
 
 #include <QGuiApplication>
 #include <QPointer>

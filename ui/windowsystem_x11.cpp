@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "windowsystem_x11.h"
+#include "windowsystem_p.h"
 
 #include "xcbcalls.h"
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "bus.h"
 
+#include "x11.h"
+
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -10,12 +11,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if VELMORA_HAVE_XCB
-#include <xcbcalls.h>
-#endif
-
-using namespace Qt::StringLiterals;
 
 namespace startup {
 namespace {
@@ -83,38 +78,14 @@ bool runtimeDirHidden()
     return s_runtimeTakenAway;
 }
 
-namespace {
-
-#if VELMORA_HAVE_XCB
-// The address a screen reader's bus launcher publishes on the X root window.
-QByteArray rootAtSpiBus()
-{
-    xcb_connection_t* connection = xcbcalls::connection();
-    const auto atom = connection ? xcbcalls::internAtoms<1>(connection, {"AT_SPI_BUS"}, true) : std::nullopt;
-    if (!atom || (*atom)[0] == XCB_ATOM_NONE)
-        return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcbcalls::Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, root, (*atom)[0], XCB_ATOM_STRING, 0, 1024), nullptr));
-    if (!property || property->format != 8)
-        return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
-                      xcb_get_property_value_length(property.get()));
-}
-#endif
-
-} // namespace
-
 void findReadersBus()
 {
-#if VELMORA_HAVE_XCB
     // Qt looks for the root window's address only through a session bus.
-    if (s_noSessionBus && qgetenv("AT_SPI_BUS_ADDRESS").isEmpty() && QGuiApplication::platformName() == u"xcb") {
-        const QByteArray address = rootAtSpiBus();
+    if (s_noSessionBus && qgetenv("AT_SPI_BUS_ADDRESS").isEmpty()) {
+        const QByteArray address = x11::rootAtSpiBus();
         if (!address.isEmpty())
             qputenv("AT_SPI_BUS_ADDRESS", address);
     }
-#endif
 }
 
 } // namespace startup

@@ -2,12 +2,12 @@
 #include "displayloss.h"
 
 #include "stopline.h"
+#include "x11.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <array>
-#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -17,13 +17,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#if VELMORA_HAVE_XCB
-#include <xcbcalls.h>
-#endif
-#if VELMORA_HAVE_XLIB
-#include <X11/Xlib.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -76,15 +69,6 @@ bool displayAnswers() noexcept
     return false;
 }
 
-#if VELMORA_HAVE_XLIB
-// Xlib's end for a connection it finds lost, while Qt connects and before
-// Qt sets an end of its own that says so (displayLost): several lines.
-int xlibDisplayLost(Display* /*display*/)
-{
-    stop("the display closed");
-}
-#endif
-
 // Qt's X11 side can crash when its connection is lost as it starts: it
 // reads a reply that never came (QXcbScreen::updateColorSpaceAndEdid).
 // Where the display is gone, such a crash is the display closing; any
@@ -109,9 +93,7 @@ void endWithLostDisplay()
     // A write to a display connection that has gone would end the program
     // without a word; failing instead, Qt sees the loss and says so.
     std::signal(SIGPIPE, SIG_IGN);
-#if VELMORA_HAVE_XLIB
-    XSetIOErrorHandler(xlibDisplayLost);
-#endif
+    x11::stopOnLostConnection();
     findDisplaySockets();
     if (s_displaySocketCount == 0)
         return;
@@ -131,11 +113,6 @@ std::string lostFor(int xcbError)
     return xcbError == XcbOutOfMemory ? "out of memory" : "the display closed";
 }
 
-#if VELMORA_HAVE_XCB
-// Qt's X connection once QApplication is made, until it goes.
-std::atomic<xcb_connection_t*> s_xcb{nullptr};
-#endif
-
 } // namespace
 
 // The end that a message means where the display connection is lost: Qt
@@ -144,16 +121,15 @@ std::atomic<xcb_connection_t*> s_xcb{nullptr};
 // sees the loss, means the same.
 std::optional<std::string> displayLost(const QString& text)
 {
-#if VELMORA_HAVE_XCB
-    if (xcb_connection_t* connection = s_xcb.load(); connection && !QCoreApplication::closingDown()) {
-        if (const int error = xcb_connection_has_error(connection))
+    // Not once Qt closes down: its connection may be gone.
+    if (!QCoreApplication::closingDown()) {
+        if (const int error = x11::connectionError())
             return lostFor(error);
     }
-#endif
-    static const QRegularExpression x11(uR"(^The X11 connection broke\b.*\((?:error|code) (\d+)\))"_s);
+    static const QRegularExpression x11Broke(uR"(^The X11 connection broke\b.*\((?:error|code) (\d+)\))"_s);
     if (text.startsWith(u"The Wayland connection"))
         return "the display closed";
-    const QRegularExpressionMatch broke = x11.match(text);
+    const QRegularExpressionMatch broke = x11Broke.match(text);
     if (!broke.hasMatch())
         return std::nullopt;
     return lostFor(broke.captured(1).toInt());
@@ -161,9 +137,7 @@ std::optional<std::string> displayLost(const QString& text)
 
 void watchConnection()
 {
-#if VELMORA_HAVE_XCB
-    s_xcb = xcbcalls::connection();
-#endif
+    x11::watchConnection();
 }
 
 } // namespace startup

@@ -69,12 +69,12 @@ FileSet configFiles(FcConfig* config)
     return files;
 }
 
-FileSet fontFiles(FcConfig* config)
+// The fonts a pattern lists, as FILE#INDEX; the pattern is taken.
+FileSet listedFiles(FcConfig* config, FcPattern* pattern)
 {
     FileSet files;
-    FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* fonts = FcFontList(config, all, objects);
+    FcFontSet* fonts = FcFontList(config, pattern, objects);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
         int index = 0;
@@ -85,8 +85,13 @@ FileSet fontFiles(FcConfig* config)
     if (fonts)
         FcFontSetDestroy(fonts);
     FcObjectSetDestroy(objects);
-    FcPatternDestroy(all);
+    FcPatternDestroy(pattern);
     return files;
+}
+
+FileSet fontFiles(FcConfig* config)
+{
+    return listedFiles(config, FcPatternCreate());
 }
 
 // The face and everything about its rendering that a request for the
@@ -125,22 +130,7 @@ bool installed(FcConfig* config, const char* family)
 // The fonts of one family, as FILE#INDEX.
 FileSet familyFiles(FcConfig* config, const char* family)
 {
-    FileSet files;
-    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* fonts = FcFontList(config, pattern, objects);
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file);
-        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-        files.insert(std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index));
-    }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return files;
+    return listedFiles(config, FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr));
 }
 
 // The families the windows draw in: of each list, the first installed.

@@ -251,6 +251,16 @@ constexpr bool ranksStackEachContainer()
 }
 static_assert(ranksStackEachContainer());
 
+// A button's palette over its panel: its face, and an indicator with a
+// light face and a dark mark under any scheme.
+QPalette buttonPalette(QPalette palette, QColor face)
+{
+    palette.setColor(QPalette::Window, face);
+    palette.setColor(QPalette::Base, look::MarkFace);
+    palette.setColor(QPalette::Text, look::Mark);
+    return palette;
+}
+
 } // namespace
 
 frmMain::frmMain(const std::filesystem::path& programDir, QWidget* parent)
@@ -381,11 +391,8 @@ QWidget* frmMain::makePanel(const Control& c, QWidget* container)
         setColour(Frame2, QPalette::Window, look::BottomPanel);
         Frame2->setAccessibleName(u"Items"_s);
         // Unchecked boxes take the panel's palette: set once, not on each box.
-        QPalette boxPalette = Frame2->palette();
-        boxPalette.setColor(QPalette::Window, look::BottomPanel);
+        QPalette boxPalette = buttonPalette(Frame2->palette(), look::BottomPanel);
         boxPalette.setColor(QPalette::WindowText, look::UncheckedText);
-        boxPalette.setColor(QPalette::Base, look::MarkFace);
-        boxPalette.setColor(QPalette::Text, look::Mark);
         m_boxPalettes[0] = boxPalette;
         boxPalette.setColor(QPalette::WindowText, look::CheckedText);
         m_boxPalettes[1] = boxPalette;
@@ -449,10 +456,7 @@ QWidget* frmMain::makeCivButton(const Control& c, QWidget* container)
         m_civGroup->addButton(optBlank);
         // One palette for each kind of button, set once each: a palette change
         // reaches every widget through an event, so each colour would cost a round.
-        QPalette civPalette = Picture1->palette();
-        civPalette.setColor(QPalette::Window, look::PlainCiv);
-        civPalette.setColor(QPalette::Base, look::MarkFace);
-        civPalette.setColor(QPalette::Text, look::Mark);
+        QPalette civPalette = buttonPalette(Picture1->palette(), look::PlainCiv);
         m_civPalettes[0] = civPalette;
         // The first button keeps the scheme's own option-button text colour (followScheme).
         civPalette.setColor(QPalette::WindowText, look::CivText);

@@ -13,6 +13,8 @@
 #include "frmMain.h"
 #include "look/faces.h"
 #include "look/style.h"
+#include "scratchdir.h"
+#include "sessionbus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,13 +214,20 @@ int measureLongNames(const fs::path& sample)
 } // namespace
 
 int main(int argc, char** argv)
-{
+try {
+    // As on a desktop: a session bus, and a runtime folder of its own
+    // rather than one Qt would make in the temporary folder.
+    const common::ScratchDir scratch("bench-pick");
+    const common::SessionBus bus(scratch.path());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     look::applyApplicationLook(app);
-    std::printf("offscreen, one process; %ld cores, load average before: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
-                common::loadAverage().c_str());
+    std::printf("offscreen, one process under a private D-Bus session bus, as on a desktop; %ld cores, load "
+                "average before: %s\n",
+                sysconf(_SC_NPROCESSORS_ONLN), common::loadAverage().c_str());
 
     QTemporaryDir dir;
     if (!dir.isValid() || !QFile::copy(QString::fromUtf8(VELMORA_SAMPLE_DATA), dir.filePath(u"data.txt"_s))) {
@@ -302,4 +311,7 @@ int main(int argc, char** argv)
     const int status = std::max(measureHugeSkills(), measureLongNames(folder));
     std::printf("load average after: %s\n", common::loadAverage().c_str());
     return status;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "bench-pick: %s\n", error.what());
+    return 1;
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -409,31 +410,36 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
 void Panel::findIndicatorsBehind()
 {
     m_indicatorsMoved = false;
-    // Children run from back to front.
-    const QObjectList& controls = children();
-    for (qsizetype front = 0; front < controls.size(); ++front) {
-        auto* control = dynamic_cast<detail::Indicator*>(controls[front]);
-        if (!control)
-            continue;
-        const auto* widget = static_cast<const QWidget*>(controls[front]);
-        const QRect place = widget->geometry();
-        const qreal scale = widget->devicePixelRatio();
-        const int margin = scale == std::floor(scale) ? 0 : 1;
-        control->m_behind.clear();
-        for (qsizetype back = 0; back < front; ++back) {
+    // The panel's children on one screen share its scale.
+    const qreal scale = devicePixelRatio();
+    const int margin = scale == std::floor(scale) ? 0 : 1;
+    // The indicator buttons from back to front, as the children run, each
+    // cast and measured once: a pair is then rectangles alone.
+    struct Placed {
+        detail::Indicator* control;
+        const QWidget* widget;
+        QRect place;
+        QRect indicator; // in the panel's coordinates
+    };
+    std::vector<Placed> buttons;
+    buttons.reserve(children().size());
+    for (QObject* child : children()) {
+        if (auto* control = dynamic_cast<detail::Indicator*>(child)) {
+            const auto* widget = static_cast<const QWidget*>(child);
+            const QRect place = widget->geometry();
+            buttons.push_back({control, widget, place, control->indicatorRect().translated(place.topLeft())});
+        }
+    }
+    for (std::size_t front = 0; front < buttons.size(); ++front) {
+        const Placed& f = buttons[front];
+        f.control->m_behind.clear();
+        for (std::size_t back = 0; back < front; ++back) {
             // Where it lies first: of all the siblings only the neighbours do.
-            const QObject* sibling = controls[back];
-            if (!sibling || !sibling->isWidgetType())
+            const Placed& b = buttons[back];
+            if (!b.place.intersects(f.place) || b.widget->isHidden())
                 continue;
-            const auto* neighbour = static_cast<const QWidget*>(sibling);
-            if (neighbour->isHidden() || !neighbour->geometry().intersects(place))
-                continue;
-            const auto* behind = dynamic_cast<const detail::Indicator*>(sibling);
-            if (!behind)
-                continue;
-            const QRect indicator = behind->indicatorRect().translated(neighbour->pos());
-            if (!indicator.isNull() && indicator.adjusted(-margin, -margin, margin, margin).intersects(place))
-                control->m_behind.append({behind, neighbour->pos() - widget->pos()});
+            if (!b.indicator.isNull() && b.indicator.adjusted(-margin, -margin, margin, margin).intersects(f.place))
+                f.control->m_behind.append({b.control, b.place.topLeft() - f.place.topLeft()});
         }
     }
 }

@@ -225,6 +225,8 @@ private:
     // Waits until the main window looks as before, also once the window
     // manager has handled what the program asked; what differs, or empty.
     QString backTo(const Look& before, const QString& after);
+    // Moves the main window to where it was, for the checks after this one.
+    QString moveBack(const Look& before);
 
     WindowId m_box = 0;
 };
@@ -285,6 +287,19 @@ QString WindowManager::backTo(const Look& before, const QString& after)
         }
         QTest::qWait(50);
     }
+}
+
+QString WindowManager::moveBack(const Look& before)
+{
+    const auto moved = m_session->server().run(u"xdotool"_s,
+                                               {u"windowmove"_s, QString::number(m_main),
+                                                QString::number(before.client.x()),
+                                                QString::number(before.client.y())});
+    if (moved && moved->status != 0)
+        return u"xdotool windowmove: status %1"_s.arg(moved->status);
+    if (!moved || !m_session->desktop().syncWithWindowManager())
+        return m_session->error();
+    return {};
 }
 
 QRect WindowManager::openBox()
@@ -438,12 +453,8 @@ void WindowManager::stateRequestsRefused()
         const QString differs = backTo(expected, asked);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         if (Traits.maximizeMovesOnly && maximize) {
-            const auto moved = m_session->server().run(u"xdotool"_s,
-                                                       {u"windowmove"_s, QString::number(m_main),
-                                                        QString::number(before->client.x()),
-                                                        QString::number(before->client.y())});
-            QVERIFY2(moved && moved->status == 0, qPrintable(m_session->error()));
-            QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
+            const QString failed = moveBack(*before);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
         }
     }
 }
@@ -478,13 +489,8 @@ void WindowManager::resizeUndone()
     expected.client.moveTopLeft(m_session->server().geometry(m_main).topLeft());
     const QString differs = backTo(expected, tool);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
-    // Back in the middle for the checks after this one.
-    const auto moved = m_session->server().run(u"xdotool"_s,
-                                               {u"windowmove"_s, QString::number(m_main),
-                                                QString::number(before->client.x()),
-                                                QString::number(before->client.y())});
-    QVERIFY2(moved && moved->status == 0, qPrintable(m_session->error()));
-    QVERIFY2(m_session->desktop().syncWithWindowManager(), qPrintable(m_session->error()));
+    const QString failed = moveBack(*before);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void WindowManager::idleWithoutWork()
